@@ -1,0 +1,23 @@
+# Every third-party package the tree uses, found once.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus Qml Quick QuickWidgets Svg LinguistTools Test)
+find_package(Protobuf REQUIRED)
+find_package(gRPC CONFIG REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(FCITX_UTILS REQUIRED IMPORTED_TARGET fcitx-utils)
+pkg_check_modules(FCITX_CONFIG REQUIRED IMPORTED_TARGET fcitx-config)
+
+find_path(CONCURRENTQUEUE_INCLUDE_DIR concurrentqueue/blockingconcurrentqueue.h REQUIRED)
+add_library(lumo_concurrentqueue INTERFACE)
+target_include_directories(lumo_concurrentqueue SYSTEM INTERFACE ${CONCURRENTQUEUE_INCLUDE_DIR})
+
+if(LUMO_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+if(LUMO_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+    find_package(spdlog QUIET)
+endif()

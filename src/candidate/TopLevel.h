@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QVBoxLayout;
+
+// The borderless, always-on-top, translucent window that carries the candidate view.
+// It takes the size of its centre widget, sits just below the text cursor's rectangle (the
+// spot) on the screen holding it, and flips above the spot when there is no room below.
+// The scene drags it by writing its `pos` property. GUI thread only.
+class TopLevel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TopLevel(QWidget* parent = nullptr);
+
+    // Hosts `w` (not owned): the window follows its size hint from now on.
+    void setCenterWidget(QWidget* w);
+    QWidget* centerWidget() const { return m_widget; }
+    QRect spotRect() const { return m_spotRect; }
+
+public slots:
+    void setSpotRect(const QRect& rect);
+    // Hidden when nothing is to be shown, shown otherwise.
+    void setTopLevelVisible(bool showTips, bool showPreedit, bool showLookupTable);
+    // Places the window beside the spot; does nothing while the window is hidden.
+    void updateLocation();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QVBoxLayout* m_layout;
+    QPointer<QWidget> m_widget;
+    QRect m_spotRect;
+};

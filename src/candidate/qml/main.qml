@@ -1,0 +1,338 @@
+import QtQuick 2.15
+
+// The preedit and candidate window. Context objects set by the controller:
+//   mainModel  - what to show (texts, candidates, flags)
+//   mainSkin   - how to show it (images, margins, fonts, colours, positions)
+//   mainCtrl   - where user actions go (selectCandidate, getPrevPage, getNextPage, popupMenu)
+//   mainWidget - the top-level window, moved by dragging
+// The root item's size is the window's size; it is recomputed whenever the model says the
+// content may have changed size.
+Rectangle {
+    id: mainWindow
+    objectName: "mainWindowQml"
+
+    visible: mainModel.showTips || mainModel.showPreedit || mainModel.showLookupTable
+    color: "transparent"
+    border.color: "#0080FF"
+    border.width: mainSkin.inputBackImg === "" ? 1 : 0
+
+    readonly property bool tipsOnly: mainModel.showTips && !mainModel.showPreedit
+                                     && !mainModel.showLookupTable
+    readonly property int textPixelSize: pixelSizeOr(mainSkin.fontSize, 13)
+    readonly property int candPixelSize: mainSkin.candFontSize !== 0
+                                         ? pixelSizeOr(mainSkin.candFontSize, textPixelSize)
+                                         : textPixelSize
+
+    function pixelSizeOr(size, fallback) {
+        return size > 0 ? size : fallback
+    }
+
+    function tileMode(name) {
+        if (name === "Repeat")
+            return BorderImage.Repeat
+        if (name === "Round")
+            return BorderImage.Round
+        return BorderImage.Stretch
+    }
+
+    // Rich text of one candidate: coloured label, coloured word, two spaces of gap.
+    function candidateHtml(label, text, highlighted) {
+        var textColor = highlighted ? mainSkin.firstCandColor : mainSkin.otherColor
+        return "<font style='color:" + mainSkin.indexColor + "'>" + label + "</font>"
+                + "<font style='color:" + textColor + "'>" + text + "</font>&nbsp;&nbsp;"
+    }
+
+    // Positive x: left edge x pixels in from the left; negative: right edge -x pixels in from
+    // the right; 0: left where it is. The same for y with top and bottom.
+    function place(item, x, y) {
+        item.anchors.left = undefined
+        item.anchors.right = undefined
+        item.anchors.top = undefined
+        item.anchors.bottom = undefined
+        item.anchors.leftMargin = 0
+        item.anchors.rightMargin = 0
+        item.anchors.topMargin = 0
+        item.anchors.bottomMargin = 0
+        if (x > 0) {
+            item.anchors.left = mainWindow.left
+            item.anchors.leftMargin = x
+        } else if (x < 0) {
+            item.anchors.right = mainWindow.right
+            item.anchors.rightMargin = -x
+        }
+        if (y > 0) {
+            item.anchors.top = mainWindow.top
+            item.anchors.topMargin = y
+        } else if (y < 0) {
+            item.anchors.bottom = mainWindow.bottom
+            item.anchors.bottomMargin = -y
+        }
+    }
+
+    function placeAll() {
+        place(inputString, mainSkin.inputStringPosX, mainSkin.inputStringPosY)
+        place(horizontal, mainSkin.outputCandPosX, mainSkin.outputCandPosY)
+        place(vertical, mainSkin.outputCandPosX, mainSkin.outputCandPosY)
+        place(prev_page, mainSkin.backArrowPosX, mainSkin.backArrowPosY)
+        place(next_page, mainSkin.forwardArrowPosX, mainSkin.forwardArrowPosY)
+    }
+
+    // Positions the skin leaves at 0 get defaults derived from the margins and the items'
+    // sizes; they are written back so that the size rules below read the same numbers.
+    function deriveDefaults() {
+        if (mainSkin.inputStringPosX === 0)
+            mainSkin.inputStringPosX = mainSkin.marginLeft
+        if (mainSkin.inputStringPosY === 0)
+            mainSkin.inputStringPosY = mainSkin.marginTop
+        if (mainSkin.outputCandPosX === 0)
+            mainSkin.outputCandPosX = mainSkin.marginLeft
+        if (mainSkin.outputCandPosY === 0)
+            mainSkin.outputCandPosY = inputString.height + mainSkin.marginTop
+        if (mainSkin.backArrowPosX === 0)
+            mainSkin.backArrowPosX = -prev_page.width - next_page.width - 5 - 10
+        if (mainSkin.backArrowPosY === 0)
+            mainSkin.backArrowPosY = mainSkin.inputStringPosY
+        if (mainSkin.forwardArrowPosX === 0)
+            mainSkin.forwardArrowPosX = -next_page.width - 10
+        if (mainSkin.forwardArrowPosY === 0)
+            mainSkin.forwardArrowPosY = mainSkin.inputStringPosY
+    }
+
+    function updateSize() {
+        // Positioners lay out lazily; the size rules need the row and column measured now.
+        horizontal.forceLayout()
+        vertical.forceLayout()
+        if (tipsOnly) {
+            mainWindow.width = tipsString.width + 10
+            mainWindow.height = tipsString.height + 10
+            return
+        }
+        var size = {
+            "width": mainSkin.marginLeft,
+            "extraWidth": 0,
+            "height": mainSkin.marginTop,
+            "extraHeight": 0
+        }
+        if (mainModel.showTips) {
+            size.width = Math.max(size.width, tipsString.x + tipsString.width)
+            size.height = Math.max(size.height, tipsString.y + tipsString.height)
+        }
+        if (mainModel.showPreedit) {
+            growX(size, mainSkin.inputStringPosX, inputString)
+            growY(size, mainSkin.inputStringPosY, inputString)
+        }
+        if (mainModel.showLookupTable) {
+            var list = mainModel.isHorizontal ? horizontal : vertical
+            growX(size, mainSkin.outputCandPosX, list)
+            growY(size, mainSkin.outputCandPosY, list)
+        }
+        if (mainModel.hasPrev || mainModel.hasNext) {
+            growX(size, mainSkin.backArrowPosX, prev_page)
+            growX(size, mainSkin.forwardArrowPosX, next_page)
+            growY(size, mainSkin.backArrowPosY, prev_page)
+            growY(size, mainSkin.forwardArrowPosY, next_page)
+        }
+        mainWindow.width = size.width + size.extraWidth + mainSkin.marginRight
+                + mainSkin.adjustWidth
+        mainWindow.height = size.height + size.extraHeight + mainSkin.marginBottom
+                + mainSkin.adjustHeight
+    }
+
+    // An item placed from the left/top widens the window to its far edge; one placed from
+    // the right/bottom (or not placed) reserves its offset instead.
+    function growX(size, pos, item) {
+        if (pos > 0)
+            size.width = Math.max(size.width, item.x + item.width)
+        else
+            size.extraWidth = Math.max(size.extraWidth, -pos)
+    }
+
+    function growY(size, pos, item) {
+        if (pos > 0)
+            size.height = Math.max(size.height, item.y + item.height)
+        else
+            size.extraHeight = Math.max(size.extraHeight, -pos)
+    }
+
+    Component.onCompleted: {
+        deriveDefaults()
+        placeAll()
+        updateSize()
+    }
+
+    Connections {
+        target: mainModel
+        function onMainWindowSizeChanged() {
+            mainWindow.updateSize()
+        }
+    }
+
+    // A skin reload (the orientation switched) may bring other positions: place again.
+    Connections {
+        target: mainSkin
+        function onInputStringPosXChanged() { mainWindow.placeAll() }
+        function onInputStringPosYChanged() { mainWindow.placeAll() }
+        function onOutputCandPosXChanged() { mainWindow.placeAll() }
+        function onOutputCandPosYChanged() { mainWindow.placeAll() }
+        function onBackArrowPosXChanged() { mainWindow.placeAll() }
+        function onBackArrowPosYChanged() { mainWindow.placeAll() }
+        function onForwardArrowPosXChanged() { mainWindow.placeAll() }
+        function onForwardArrowPosYChanged() { mainWindow.placeAll() }
+    }
+
+    BorderImage {
+        id: inputBack
+        objectName: "inputBack"
+        anchors.fill: parent
+        visible: mainModel.showPreedit || mainModel.showLookupTable
+        source: mainSkin.inputBackImg
+        border.left: mainSkin.marginLeft
+        border.top: mainSkin.marginTop
+        border.right: mainSkin.marginRight
+        border.bottom: mainSkin.marginBottom
+        horizontalTileMode: mainWindow.tileMode(mainSkin.horizontalTileMode)
+        verticalTileMode: mainWindow.tileMode(mainSkin.verticalTileMode)
+    }
+
+    BorderImage {
+        id: tipsBack
+        objectName: "tipsBack"
+        anchors.fill: parent
+        visible: mainWindow.tipsOnly
+        source: mainSkin.tipsImg
+        border.left: 10
+        border.top: 10
+        border.right: 10
+        border.bottom: 10
+        horizontalTileMode: BorderImage.Stretch
+        verticalTileMode: BorderImage.Stretch
+    }
+
+    Text {
+        id: tipsString
+        objectName: "tipsString"
+        x: 5
+        y: 3
+        visible: mainModel.showTips
+        text: mainModel.tipsString
+        textFormat: Text.PlainText
+        font.pixelSize: mainWindow.textPixelSize
+        color: mainSkin.inputColor
+    }
+
+    Text {
+        id: inputString
+        objectName: "inputString"
+        visible: mainModel.showPreedit
+        text: mainModel.inputString
+        textFormat: Text.PlainText
+        font.pixelSize: mainWindow.textPixelSize
+        color: mainSkin.inputColor
+    }
+
+    MouseArea {
+        id: dragArea
+        objectName: "dragArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        property point pressPoint
+
+        onPressed: {
+            if (mouse.button === Qt.RightButton) {
+                mainCtrl.popupMenu()
+                return
+            }
+            pressPoint = Qt.point(mouse.x, mouse.y)
+        }
+        onPositionChanged: {
+            if (mouse.buttons & Qt.LeftButton) {
+                mainWidget.pos = Qt.point(mainWidget.pos.x + mouse.x - pressPoint.x,
+                                          mainWidget.pos.y + mouse.y - pressPoint.y)
+            }
+        }
+    }
+
+    Component {
+        id: candidateDelegate
+
+        Text {
+            id: candidate
+            objectName: "candidate" + index
+            textFormat: Text.RichText
+            font.pixelSize: mainWindow.candPixelSize
+            text: mainWindow.candidateHtml(modelData.cddLabel, modelData.cddText,
+                                           index === mainModel.highLight)
+            opacity: candidateMouse.containsMouse ? 0.6 : 1
+
+            MouseArea {
+                id: candidateMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                // A right press on a candidate is swallowed: the menu opens only from the
+                // window's empty parts.
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: {
+                    if (mouse.button === Qt.LeftButton)
+                        mainCtrl.selectCandidate(index)
+                }
+            }
+        }
+    }
+
+    Row {
+        id: horizontal
+        objectName: "horizontal"
+        visible: mainModel.showLookupTable && mainModel.isHorizontal
+
+        Repeater {
+            // Only the list on show holds candidates, so a page is built once.
+            model: mainModel.isHorizontal ? mainModel.candidateWords : null
+            delegate: candidateDelegate
+        }
+    }
+
+    Column {
+        id: vertical
+        objectName: "vertical"
+        visible: mainModel.showLookupTable && !mainModel.isHorizontal
+
+        Repeater {
+            model: mainModel.isHorizontal ? null : mainModel.candidateWords
+            delegate: candidateDelegate
+        }
+    }
+
+    Image {
+        id: prev_page
+        objectName: "prev_page"
+        visible: mainModel.hasPrev || mainModel.hasNext
+        source: mainSkin.backArrowImg
+        opacity: mainModel.hasPrev ? 1 : 0.5
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: {
+                if (mouse.button === Qt.LeftButton && mainModel.hasPrev)
+                    mainCtrl.getPrevPage()
+            }
+        }
+    }
+
+    Image {
+        id: next_page
+        objectName: "next_page"
+        visible: mainModel.hasPrev || mainModel.hasNext
+        source: mainSkin.forwardArrowImg
+        opacity: mainModel.hasNext ? 1 : 0.5
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: {
+                if (mouse.button === Qt.LeftButton && mainModel.hasNext)
+                    mainCtrl.getNextPage()
+            }
+        }
+    }
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include "KimpanelParsers.h"
+
+namespace {
+
+TextAttribute attr(TextAttribute::Type type, int start, int length, int value) {
+    TextAttribute a;
+    a.type = type;
+    a.start = start;
+    a.length = length;
+    a.value = value;
+    return a;
+}
+
+KimpanelProperty prop(const char* key, const char* label, const char* icon, const char* tip,
+                      const char* menu = "") {
+    KimpanelProperty p;
+    p.key = QString::fromUtf8(key);
+    p.label = QString::fromUtf8(label);
+    p.icon = QString::fromUtf8(icon);
+    p.tip = QString::fromUtf8(tip);
+    p.menu = QString::fromUtf8(menu);
+    return p;
+}
+
+}  // namespace
+
+struct PropertyCase {
+    const char* wire;
+    KimpanelProperty expected;
+};
+
+class PropertyParse : public ::testing::TestWithParam<PropertyCase> {};
+
+TEST_P(PropertyParse, BuildsRecord) {
+    const PropertyCase& c = GetParam();
+    const KimpanelProperty got = String2Property(QString::fromUtf8(c.wire));
+    EXPECT_EQ(got, c.expected) << got.toString().toStdString();
+    EXPECT_EQ(got.state, KimpanelProperty::States(KimpanelProperty::None));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, PropertyParse,
+    ::testing::Values(
+        PropertyCase{"/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin",
+                     prop("/Fcitx/im", "Pinyin", "fcitx-pinyin", "Pinyin")},
+        PropertyCase{"/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin:menu",
+                     prop("/Fcitx/im", "Pinyin", "fcitx-pinyin", "Pinyin", "menu")},
+        PropertyCase{"/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin:menu:extra",
+                     prop("/Fcitx/im", "Pinyin", "fcitx-pinyin", "Pinyin", "menu")},
+        PropertyCase{"/Fcitx/logo:Fcitx:fcitx:Fcitx:menu",
+                     prop("/Fcitx/logo", "Fcitx", "fcitx", "Fcitx", "menu")},
+        PropertyCase{"/Fcitx/im:No input window:fcitx-kbd:No input window:menu",
+                     prop("/Fcitx/im", "No input window", "fcitx-kbd", "No input window", "menu")},
+        PropertyCase{"/Fcitx/vk:Toggle Virtual Keyboard:fcitx-vk-inactive:Virtual Keyboard "
+                     "State:menu",
+                     prop("/Fcitx/vk", "Toggle Virtual Keyboard", "fcitx-vk-inactive",
+                          "Virtual Keyboard State", "menu")},
+        PropertyCase{"/Fcitx/punc:全角标点:fcitx-punc-active:全角标点",
+                     prop("/Fcitx/punc", "全角标点", "fcitx-punc-active", "全角标点")},
+        // Empty fields are kept, not collapsed.
+        PropertyCase{"/Fcitx/x:::", prop("/Fcitx/x", "", "", "")},
+        PropertyCase{"a::b:c", prop("a", "", "b", "c")},
+        // Too few fields: a default property.
+        PropertyCase{"/Fcitx/im:Pinyin:fcitx-pinyin", KimpanelProperty()},
+        PropertyCase{"", KimpanelProperty()}, PropertyCase{":::", prop("", "", "", "")}));
+
+TEST(KimpanelPropertyTest, LogFormAndCopy) {
+    KimpanelProperty p = prop("/Fcitx/im", "拼音", "fcitx-pinyin", "Pinyin", "menu");
+    p.state = KimpanelProperty::Active | KimpanelProperty::Visible;
+    EXPECT_EQ(p.toString(),
+              QString::fromUtf8("{key:/Fcitx/im, label:拼音, icon:fcitx-pinyin, tip:Pinyin, "
+                                "state:3, menu:menu}"));
+    KimpanelProperty copy(p);
+    EXPECT_EQ(copy, p);
+    KimpanelProperty assigned;
+    assigned = p;
+    EXPECT_EQ(assigned, p);
+    EXPECT_EQ(KimpanelProperty().toString(),
+              QStringLiteral("{key:, label:, icon:, tip:, state:0, menu:}"));
+}
+
+struct AttrCase {
+    const char* wire;
+    QList<TextAttribute> expected;
+};
+
+class AttrParse : public ::testing::TestWithParam<AttrCase> {};
+
+TEST_P(AttrParse, BuildsList) {
+    const AttrCase& c = GetParam();
+    const QList<TextAttribute> got = String2AttrList(QString::fromUtf8(c.wire));
+    ASSERT_EQ(got.size(), c.expected.size()) << c.wire;
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], c.expected[i])
+            << c.wire << " #" << i << " " << got[i].toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, AttrParse,
+    ::testing::Values(AttrCase{"", {}},
+                      AttrCase{"1:0:2:0;2:2:1:255",
+                               {attr(TextAttribute::Decorate, 0, 2, 0),
+                                attr(TextAttribute::Foreground, 2, 1, 255)}},
+                      AttrCase{"3:1:4:16777215", {attr(TextAttribute::Background, 1, 4, 16777215)}},
+                      AttrCase{"0:1:1:1", {attr(TextAttribute::None, 1, 1, 1)}},
+                      AttrCase{"9:1:1:1", {attr(TextAttribute::None, 1, 1, 1)}},
+                      AttrCase{"-2:1:1:1", {attr(TextAttribute::None, 1, 1, 1)}},
+                      AttrCase{"1:2:3", {}},
+                      AttrCase{"x:1:1:1", {attr(TextAttribute::None, 1, 1, 1)}},
+                      AttrCase{"2:a:b:c", {attr(TextAttribute::Foreground, 0, 0, 0)}},
+                      AttrCase{"2:-1:3:-5", {attr(TextAttribute::Foreground, -1, 3, -5)}},
+                      // Out of 32-bit range reads as 0, like any other non-number.
+                      AttrCase{"2:99999999999:1:1", {attr(TextAttribute::Foreground, 0, 1, 1)}},
+                      AttrCase{"1:0:2:0;", {attr(TextAttribute::Decorate, 0, 2, 0)}},
+                      AttrCase{";;1:0:2:0;;", {attr(TextAttribute::Decorate, 0, 2, 0)}},
+                      AttrCase{"1:0:2:0:7:8", {attr(TextAttribute::Decorate, 0, 2, 0)}},
+                      AttrCase{"1:0:2:0;1:2;3:1:1:9",
+                               {attr(TextAttribute::Decorate, 0, 2, 0),
+                                attr(TextAttribute::Background, 1, 1, 9)}},
+                      AttrCase{":::", {attr(TextAttribute::None, 0, 0, 0)}}, AttrCase{";", {}}));
+
+struct TableCase {
+    const char* name;
+    QStringList labels, candis, attrs;
+    bool hasPrev, hasNext;
+    int expectedEntries;
+};
+
+class LookupTableBuild : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(LookupTableBuild, ZipsListsWithinBounds) {
+    const TableCase& c = GetParam();
+    QString log;
+    const KimpanelLookupTable t =
+        Args2LookupTable(c.labels, c.candis, c.attrs, c.hasPrev, c.hasNext, log);
+    ASSERT_EQ(t.entries.size(), c.expectedEntries);
+    EXPECT_EQ(t.has_prev, c.hasPrev);
+    EXPECT_EQ(t.has_next, c.hasNext);
+    for (int i = 0; i < t.entries.size(); ++i) {
+        EXPECT_EQ(t.entries[i].label, c.labels[i]);
+        EXPECT_EQ(t.entries[i].text, c.candis[i]);
+        EXPECT_EQ(t.entries[i].attr, String2AttrList(c.attrs[i]));
+    }
+    EXPECT_EQ(LookupTableArgsConsistent(c.labels, c.candis, c.attrs),
+              c.labels.size() == c.candis.size() && c.candis.size() == c.attrs.size());
+    EXPECT_EQ(log.count(QStringLiteral("{cand_")), c.expectedEntries);
+}
+
+const QStringList kLabels = {"1.", "2.", "3.", "4.", "5."};
+const QStringList kCandis = {"你好 ", "拟好 ", "你 ", "泥 ", "尼 "};
+const QStringList kEmptyAttrs = {"", "", "", "", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, LookupTableBuild,
+    ::testing::Values(
+        TableCase{"Empty", {}, {}, {}, false, true, 0},
+        TableCase{"FcitxPage", kLabels, kCandis, kEmptyAttrs, false, true, 5},
+        TableCase{"Styled", {"1."}, {"ab"}, {"1:0:1:0;2:1:1:255"}, true, false, 1},
+        TableCase{"FewerCandidates", kLabels, kCandis.mid(0, 3), kEmptyAttrs, true, true, 3},
+        TableCase{"FewerLabels", kLabels.mid(0, 2), kCandis, kEmptyAttrs, false, false, 2},
+        TableCase{"NoAttrs", kLabels, kCandis, {}, false, true, 0},
+        TableCase{"MoreAttrs", kLabels.mid(0, 1), kCandis.mid(0, 1), kEmptyAttrs, false, false, 1}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return info.param.name; });
+
+TEST(LookupTableLogTest, OneNumberedFormPerEntry) {
+    QString log;
+    const KimpanelLookupTable t =
+        Args2LookupTable({"1.", "2."}, {"你好 ", "ni"}, {"", "1:0:2:0"}, false, true, log);
+    ASSERT_EQ(t.entries.size(), 2);
+    EXPECT_EQ(log, QString::fromUtf8("{cand_1, entry.label:1., entry.text:你好 , entry.attr:},"
+                                     "{cand_2, entry.label:2., entry.text:ni, "
+                                     "entry.attr:1:0:2:0},"));
+    // The text is appended to, never replaced.
+    QString prefixed = QStringLiteral("head;");
+    Args2LookupTable({"1."}, {"a"}, {""}, false, false, prefixed);
+    EXPECT_TRUE(prefixed.startsWith(QStringLiteral("head;{cand_1,")));
+}
+
+TEST(LookupTableTest, DefaultCopyAndAssign) {
+    KimpanelLookupTable empty;
+    EXPECT_TRUE(empty.entries.isEmpty());
+    EXPECT_FALSE(empty.has_prev);
+    EXPECT_FALSE(empty.has_next);
+    QString log;
+    const KimpanelLookupTable t = Args2LookupTable(kLabels, kCandis, kEmptyAttrs, true, true, log);
+    KimpanelLookupTable copy = empty;
+    copy = t;
+    EXPECT_EQ(copy, t);
+    copy.entries[0].text = QStringLiteral("changed");
+    EXPECT_EQ(t.entries[0].text, kCandis[0]);
+}

@@ -1,0 +1,5 @@
+#include "ImpanelAdaptor.h"
+
+ImpanelAdaptor::ImpanelAdaptor(QObject* parent) : QDBusAbstractAdaptor(parent) {
+    setAutoRelaySignals(true);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's local port, as the engine records it in the user's "server.ini".
+
+#include <string>
+
+// Full path of the port file: $HOME/.config/orvane/server.ini.
+std::string getImeCfgPath();
+
+class ImeConfMgr {
+public:
+    static ImeConfMgr* instance();
+
+    // The port in the file, or 0 when the file, section or key is missing or not a number.
+    int loadLocalPort();
+    // Records the port (creating the file, section and key as needed); always 0.
+    int saveLocalPort(const int& port);
+
+private:
+    ImeConfMgr() = default;
+};

@@ -1,0 +1,404 @@
+#include "MainController.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDebug>
+#include <QIcon>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QRect>
+#include <QSGRendererInterface>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "CandidateWord.h"
+#include "Lumo_Log.h"
+#include "MainModel.h"
+#include "PanelAgent.h"
+#include "SkinBase.h"
+#include "TopLevel.h"
+
+namespace {
+
+const char kControlService[] = "com.fcitx_revidada.hotel";
+const char kOwnIcon[] = "fcitx-lumoime";
+const char kSceneUrl[] = "qrc:/qml/main.qml";
+
+// The panel's own settings file (user scope, native format: an INI file on Linux).
+class PanelSettings {
+public:
+    PanelSettings()
+        : mSettings(QSettings::NativeFormat, QSettings::UserScope,
+                    QStringLiteral("lumoime-revidada"), QStringLiteral("main")) {
+        mSettings.setIniCodec("UTF-8");
+        mSettings.beginGroup(QStringLiteral("base"));
+    }
+    QSettings* operator->() { return &mSettings; }
+
+private:
+    QSettings mSettings;
+};
+
+}  // namespace
+
+MainController* MainController::mSelf = nullptr;
+
+MainController* MainController::self() {
+    LUMO_INFO("MainController::self | ");
+    if (!mSelf) {
+        // Stored before init() so that objects built during init already reach it.
+        mSelf = new MainController();
+        mSelf->init();
+    }
+    return mSelf;
+}
+
+MainController::MainController() {
+    LUMO_INFO("MainController::MainController | ");
+    connect(this, &MainController::onIMESelectSgl, this, &MainController::onIMESelectSglImpl);
+}
+
+MainController::~MainController() {
+    LUMO_INFO("MainController::~MainController | ");
+    // The scene goes before the objects it binds to, so no binding ever reads a dead object.
+    delete mView;
+    mView = nullptr;
+    delete mTopLevel;
+    mTopLevel = nullptr;
+    delete mModel;
+    mModel = nullptr;
+    delete mAgent;
+    mAgent = nullptr;
+    if (mLumoSkinBase != mSkinBase)
+        delete mLumoSkinBase;
+    delete mSkinBase;
+    mSkinBase = mLumoSkinBase = mActiveSkin = nullptr;
+    delete mSystemTray;
+    mSystemTray = nullptr;
+    if (mSelf == this)
+        mSelf = nullptr;
+}
+
+void MainController::init() {
+    LUMO_INFO("MainController::init | ");
+    loadCfg();
+    qDebug() << "MainController::init()";
+
+    qmlRegisterUncreatableType<CandidateWord>("LumoimeRevidada", 1, 0, "CandidateWord",
+                                              QStringLiteral("made by the model only"));
+
+    // This small window needs no GL context: the software scene graph renders it faster to
+    // first frame and holds far less memory. An explicit QT_QUICK_BACKEND still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
+        qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+
+    mTopLevel = new TopLevel(nullptr);
+    mView = new QQuickWidget();
+    mModel = MainModel::self();
+    mModel->setIsHorizontal(mIsHorizontal);
+    mSkinBase = new SkinBase();
+    mLumoSkinBase = new SkinBase();
+    mActiveSkin = mLumoSkinBase;
+
+    mTopLevel->setCenterWidget(mView);
+    mView->setContentsMargins(0, 0, 0, 0);
+    mView->setResizeMode(QQuickWidget::SizeViewToRootObject);
+    // Transparent outside the scene's items.
+    mView->setAttribute(Qt::WA_AlwaysStackOnTop);
+    mView->setAttribute(Qt::WA_TranslucentBackground);
+    mView->setClearColor(Qt::transparent);
+
+    QQmlContext* context = mView->rootContext();
+    context->setContextProperty(QStringLiteral("mainCtrl"), this);
+    context->setContextProperty(QStringLiteral("mainModel"), mModel);
+    context->setContextProperty(QStringLiteral("mainSkin"), mActiveSkin);
+    context->setContextProperty(QStringLiteral("mainWidget"), mTopLevel);
+    // The scene is compiled into the (static) candidate library.
+    Q_INIT_RESOURCE(qml);
+    mView->setSource(QUrl(QString::fromLatin1(kSceneUrl)));
+    if (mView->status() == QQuickWidget::Error) {
+        for (const QQmlError& e : mView->errors())
+            LUMO_ERROR("MainController::init | qml:%s", qPrintable(e.toString()));
+    }
+
+    mAgent = new PanelAgent(this);
+    // Tray menu and status bar are created here and given the agent once they exist.
+
+    connect(mAgent, &PanelAgent::updateProperty, this, &MainController::updateProperty);
+    connect(mAgent, &PanelAgent::updatePreeditText, this, &MainController::updatePreeditText);
+    connect(mAgent, &PanelAgent::updateLookupTable, this, &MainController::updateLookupTable);
+    connect(mAgent, &PanelAgent::updateLookupTableFull, this,
+            &MainController::updateLookupTableFull);
+    connect(mAgent, &PanelAgent::updateSpotLocation, this, &MainController::updateSpotLocation);
+    connect(mAgent, &PanelAgent::updateSpotRect, this, &MainController::updateSpotRect);
+    connect(mAgent, &PanelAgent::showPreedit, this, &MainController::showPreedit);
+    connect(mAgent, &PanelAgent::showAux, this, &MainController::showAux);
+    connect(mAgent, &PanelAgent::updateAux, this, &MainController::updateAux);
+    connect(mAgent, &PanelAgent::showLookupTable, this, &MainController::showLookupTable);
+    connect(mAgent, &PanelAgent::updateLookupTableCursor, this,
+            &MainController::updateLookupTableCursor);
+    connect(mAgent, &PanelAgent::updatePreeditCaret, this, &MainController::updatePreeditCaret);
+    connect(mAgent, &PanelAgent::onUIConnected, this, &MainController::onUIConnected);
+}
+
+void MainController::loadCfg() {
+    LUMO_INFO("MainController::loadCfg | ");
+    PanelSettings settings;
+    mIsHorizontal = !settings->value(QStringLiteral("VerticalList"), false).toBool();
+    mSkinName = settings->value(QStringLiteral("CurtSkinType"), QStringLiteral("revidada-dark1"))
+                    .toString();
+    mLumoSkinName =
+        settings->value(QStringLiteral("CurtLumoSkinType"), QStringLiteral("lumoime-default"))
+            .toString();
+    qDebug() << "mIsHorizontal:" << mIsHorizontal;
+    qDebug() << "mSkinName:" << mSkinName;
+    qDebug() << "mLumoSkinName:" << mLumoSkinName;
+}
+
+QString MainController::getSkinName() const {
+    return mSkinName;
+}
+
+QString MainController::getLumoSkinName() const {
+    return mLumoSkinName;
+}
+
+void MainController::setSkinName(const QString& skinName) {
+    LUMO_INFO("MainController::setSkinName | skinName:%s", qPrintable(skinName));
+    mSkinName = skinName;
+    PanelSettings()->setValue(QStringLiteral("CurtSkinType"), skinName);
+    mModel->setShowLookupTable(mModel->showLookupTable());
+}
+
+void MainController::setLumoSkinName(const QString& skinName) {
+    LUMO_INFO("MainController::setLumoSkinName | skinName:%s", qPrintable(skinName));
+    mLumoSkinName = skinName;
+    PanelSettings()->setValue(QStringLiteral("CurtLumoSkinType"), skinName);
+    mModel->setShowLookupTable(mModel->showLookupTable());
+}
+
+void MainController::setSkinBase(SkinBase* skin, int skinType) {
+    LUMO_INFO("MainController::setSkinBase | skinType:%d", skinType);
+    installSkin(mSkinBase, skin);
+}
+
+void MainController::setLumoSkinBase(SkinBase* skin, int skinType) {
+    LUMO_INFO("MainController::setLumoSkinBase | skinType:%d", skinType);
+    installSkin(mLumoSkinBase, skin);
+}
+
+void MainController::installSkin(SkinBase*& field, SkinBase* skin) {
+    SkinBase* old = field;
+    field = skin;
+    mActiveSkin = skin;
+    mView->rootContext()->setContextProperty(QStringLiteral("mainSkin"), skin);
+    qDebug() << "SkinType is default";
+    // Reloading rebuilds the scene on the new skin and derives its default positions again.
+    mView->setSource(QUrl(QString::fromLatin1(kSceneUrl)));
+    // The old holder goes only now that no scene binds to it any more.
+    if (old && old != skin && old != mSkinBase && old != mLumoSkinBase)
+        delete old;
+    if (mcursor != -1) {
+        const KimpanelLookupTable table = mlookup_table;
+        updateLookupTableFull(table, mcursor, mLayout);
+    }
+}
+
+void MainController::updateProperty(const KimpanelProperty& prop) {
+    LUMO_INFO("MainController::updateProperty | prop:%s", qPrintable(prop.toString()));
+    if (prop.label == tr("No input window")) {
+        if (mSystemTray)
+            mSystemTray->setIcon(QIcon::fromTheme(QStringLiteral("fcitx")));
+        return;
+    }
+    if (prop.icon == QLatin1String(kOwnIcon)) {
+        LUMO_INFO(" MainController::updateProperty | 络墨输入法 setSkinBase(mLumoSkinBase,FCITX);");
+        setLumoSkinBase(mLumoSkinBase, 0);
+        showStatusBar();
+    } else {
+        destoryDBusService();
+        hideStatusBar();
+    }
+    if (mSystemTray)
+        mSystemTray->setIcon(
+            QIcon::fromTheme(prop.icon, QIcon::fromTheme(QStringLiteral("fcitx-kbd"))));
+    mModel->resetData();
+}
+
+void MainController::updatePreeditText(const QString& text, const QList<TextAttribute>&) {
+    mModel->setInputString(text);
+}
+
+void MainController::updateLookupTable(const KimpanelLookupTable& lookupTable) {
+    mModel->setCandidateWords(lookupTable);
+}
+
+void MainController::updateLookupTableFull(const KimpanelLookupTable& lookupTable, int cursor,
+                                           int layout) {
+    showStatusBar();
+    mcursor = cursor;
+    mLayout = layout;
+    mlookup_table = lookupTable;
+    LUMO_INFO("MainController::updateLookupTableFull | cursor:%d, layout:%d", cursor, layout);
+
+    const bool horizontal = layout == 1 ? false : layout == 2 ? true : mIsHorizontal;
+    if (mModel->isHorizontal() != horizontal) {
+        mModel->setIsHorizontal(horizontal);
+        // The read accessors now answer from the other set: let every binding read again.
+        mActiveSkin->reloadSkin();
+    }
+    mModel->setHighLight(cursor);
+    updateLookupTable(mlookup_table);
+}
+
+void MainController::updateSpotLocation(int x, int y) {
+    LUMO_INFO("MainController::updateSpotLocation | x:%d, y:%d", x, y);
+}
+
+void MainController::updateSpotRect(int x, int y, int w, int h) {
+    mTopLevel->setSpotRect(QRect(x, y, w, h));
+}
+
+void MainController::showPreedit(bool toShow) {
+    mModel->setShowPreedit(toShow);
+    updateVisibility();
+}
+
+void MainController::showAux(bool toShow) {
+    mModel->setShowTips(toShow);
+    updateVisibility();
+}
+
+void MainController::updateAux(const QString& text, const QList<TextAttribute>&) {
+    mModel->setTipsString(text);
+}
+
+void MainController::showLookupTable(bool toShow) {
+    mModel->setShowLookupTable(toShow);
+    updateVisibility();
+}
+
+void MainController::updateLookupTableCursor(int) {}
+
+void MainController::updatePreeditCaret(int pos) {
+    mModel->setInputStringCursorPos(pos);
+}
+
+void MainController::onUIConnected() {
+    showStatusBar();
+}
+
+void MainController::updateVisibility() {
+    mTopLevel->setTopLevelVisible(mModel->showTips(), mModel->showPreedit(),
+                                  mModel->showLookupTable());
+}
+
+void MainController::getPrevPage() {
+    LUMO_INFO("MainController::getPrevPage |");
+    mAgent->lookupTablePageUp();
+}
+
+void MainController::getNextPage() {
+    LUMO_INFO("MainController::getNextPage |");
+    mAgent->lookupTablePageDown();
+}
+
+void MainController::selectCandidate(int index) {
+    LUMO_INFO("MainController::selectCandidate | index:%d", index);
+    mAgent->selectCandidate(index);
+}
+
+void MainController::popupMenu() {
+    LUMO_INFO("MainController::popupMenu | 弹出菜单");
+    // The status bar's context menu opens here (invokeShowMenu) once the status bar exists.
+}
+
+void MainController::onIMESelect(bool status) {
+    emit onIMESelectSgl(status);
+}
+
+void MainController::onIMESelectSglImpl(bool status) {
+    if (status)
+        creatDBusService();
+    else
+        destoryDBusService();
+}
+
+int MainController::creatDBusService() {
+    LUMO_FUNC_TRACER("MainController::creatDBusService");
+    mAgent->registerService();
+    mAgentOnBus = true;
+    mAgent->created();
+    if (mSystemTray)
+        return 0;
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerService(QString::fromLatin1(kControlService))) {
+        QString error = bus.lastError().message();
+        if (error.isEmpty())
+            error = QStringLiteral("%1 is owned by another connection")
+                        .arg(QString::fromLatin1(kControlService));
+        LUMO_ERROR(
+            "MainController::creatDBusService | registerService(com.fcitx_revidada.hotel) "
+            "error:%s",
+            qPrintable(error));
+        qDebug() << error;
+        reportSelectFailure(error);
+        return -1;
+    }
+
+    mSystemTray = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("fcitx")), this);
+    // The tray menu becomes the icon's context menu here once it exists.
+    mSystemTray->setToolTip(QStringLiteral("lumoime-revidada"));
+    mSystemTray->show();
+    mSystemTray->setIcon(QIcon::fromTheme(QString::fromLatin1(kOwnIcon),
+                                          QIcon::fromTheme(QStringLiteral("fcitx-kbd"))));
+    mModel->resetData();
+
+    bus.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportAllSlots);
+    return 0;
+}
+
+int MainController::destoryDBusService() {
+    LUMO_FUNC_TRACER("MainController::destoryDBusService");
+    hideStatusBar();
+    showLookupTable(false);
+    // The kimpanel name goes whenever it was taken, also after a failed start whose control
+    // service was owned by someone else: a deselected panel must not keep serving fcitx.
+    if (mAgentOnBus) {
+        mAgent->unRegisterService();
+        mAgentOnBus = false;
+    }
+    if (mSystemTray) {
+        mSystemTray->hide();
+        delete mSystemTray;
+        mSystemTray = nullptr;
+        QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(kControlService));
+    }
+    return 0;
+}
+
+void MainController::qtDbusSot_restartRevidada() {
+    LUMO_INFO("MainController::qtDbusSot_restartRevidada |");
+    // The tray menu's restart() replaces this process here once the tray menu exists; until
+    // then a restart request cannot be carried out.
+    qDebug() << "MainController::qtDbusSot_restartRevidada()";
+}
+
+void MainController::reportSelectFailure(const QString& error) {
+    // The engine is told "imeSelect" failed (response, errcode -1, "registerService error")
+    // here once the engine link is part of the panel.
+    Q_UNUSED(error);
+}
+
+void MainController::showStatusBar() {
+    // The status bar is shown here (showStatusDlg with an empty rectangle) once it exists.
+}
+
+void MainController::hideStatusBar() {
+    // The status bar is hidden here (hiddenStatusDlg) once it exists.
+}

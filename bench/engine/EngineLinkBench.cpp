@@ -1,0 +1,191 @@
+// Round trip panel -> engine -> panel through the engine link (queued by AsyncSendData, answered
+// by the simulator, delivered to a receiver), beside a raw gRPC ping-pong on the same loopback
+// server in the same run; and how many sends per second the link queues.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
+
+#include "EngineSim.h"
+#include "ImeGrpcClientMgr.h"
+#include "ime.grpc.pb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts answers delivered by the link's dispatcher.
+class CountingReceiver : public GrpcClient::GrpcClientNotify {
+public:
+    void onNotify(ImeParamsBody&) override {}
+    void onResponse(ImeParamsBody&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++answers_;
+        }
+        cv_.notify_one();
+    }
+    long answers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answers_;
+    }
+    bool waitFor(long n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return answers_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    long answers_ = 0;
+};
+
+// One engine simulator, the link connected to it, and a raw stream to the same server.
+struct World {
+    lumo::sim::EngineSim sim{[] {
+        lumo::sim::EngineSimOptions o;
+        o.echo = true;
+        o.record = false;
+        o.selectAfterLogin = false;
+        return o;
+    }()};
+    CountingReceiver receiver;
+    std::shared_ptr<grpc::Channel> channel;
+    std::unique_ptr<Ime::Ime::Stub> stub;
+    grpc::ClientContext rawContext;
+    std::unique_ptr<grpc::ClientReaderWriter<Ime::ImeParam, Ime::ImeParam>> raw;
+    ImeParamsBody ping{"Revidada", "ping", {}, "0123456789abcdef", false, 0, "", false};
+    Ime::ImeParam rawPing;
+
+    World() {
+        if (!sim.start())
+            std::abort();
+        auto* mgr = ImeGrpcClientMgr::instance();
+        mgr->setNotify(&receiver);
+        mgr->GlobalInitalizeGrpc();
+        mgr->NewGrpcClient("Revidada");
+        // Connected once an answer comes back.
+        for (long sent = 1;; ++sent) {
+            mgr->AsyncSendData(ping);
+            if (receiver.waitFor(1, std::chrono::milliseconds(200)))
+                break;
+        }
+        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(sim.port()),
+                                      grpc::InsecureChannelCredentials());
+        stub = Ime::Ime::NewStub(channel);
+        raw = stub->createRec(&rawContext);
+        rawPing.set_clientname("Raw");
+        rawPing.set_command("ping");
+        rawPing.set_data("0123456789abcdef");
+        rawRoundTrip();
+    }
+
+    void rawRoundTrip() {
+        Ime::ImeParam answer;
+        if (!raw->Write(rawPing) || !raw->Read(&answer))
+            std::abort();
+    }
+    void linkRoundTrip() {
+        const long want = receiver.answers() + 1;
+        ImeGrpcClientMgr::instance()->AsyncSendData(ping);
+        if (!receiver.waitFor(want))
+            std::abort();
+    }
+    // Lets answers still in flight arrive before a measurement starts.
+    void settle() {
+        long before = -1;
+        while (receiver.answers() != before) {
+            before = receiver.answers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+};
+
+World& world() {
+    static World* w = new World;  // lives until the process ends, like the link itself
+    return *w;
+}
+
+void BM_RawGrpcPingPong(benchmark::State& state) {
+    World& w = world();
+    w.settle();
+    for (auto _ : state)
+        w.rawRoundTrip();
+}
+BENCHMARK(BM_RawGrpcPingPong)->UseRealTime();
+
+void BM_LinkRoundTrip(benchmark::State& state) {
+    World& w = world();
+    w.settle();
+    for (auto _ : state)
+        w.linkRoundTrip();
+}
+BENCHMARK(BM_LinkRoundTrip)->UseRealTime();
+
+// Both kinds in alternating blocks, so that both see the same machine load; the ratio is the
+// link's round trip over the raw one.
+void BM_RoundTripRatio(benchmark::State& state) {
+    World& w = world();
+    w.settle();
+    const int block = 200;
+    double rawNs = 0, linkNs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < block; ++i)
+            w.rawRoundTrip();
+        auto t1 = Clock::now();
+        for (int i = 0; i < block; ++i)
+            w.linkRoundTrip();
+        auto t2 = Clock::now();
+        rawNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        linkNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations()) * block;
+    state.counters["raw_us"] = rawNs / n / 1000.0;
+    state.counters["link_us"] = linkNs / n / 1000.0;
+    state.counters["ratio"] = linkNs / rawNs;
+}
+BENCHMARK(BM_RoundTripRatio)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Producer side of AsyncSendData: the caller only enqueues. Bodies go to a name without a
+// session so that the sender drops them instead of loading the loopback.
+void BM_QueuedSends(benchmark::State& state) {
+    World& w = world();
+    w.settle();
+    ImeParamsBody body{"NoSuchSession", "bulk", {}, "0123456789abcdef", false, 0, "", false};
+    for (auto _ : state)
+        ImeGrpcClientMgr::instance()->AsyncSendData(body);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QueuedSends)->UseRealTime();
+
+// The same, with a reference: copying the body into a shared pointer, which every queued send
+// has to do anyway.
+void BM_BodyCopyReference(benchmark::State& state) {
+    ImeParamsBody body{"NoSuchSession", "bulk", {}, "0123456789abcdef", false, 0, "", false};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_shared<ImeParamsBody>(body));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BodyCopyReference)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The simulator records its port under HOME: keep that away from the real user.
+    char tmpl[] = "/tmp/lumo-bench-home-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    setenv("HOME", tmpl, 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    std::_Exit(0);  // the link's threads run until the process ends
+}

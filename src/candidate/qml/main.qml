@@ -102,9 +102,10 @@ Rectangle {
         // Positioners lay out lazily; the size rules need the row and column measured now.
         horizontal.forceLayout()
         vertical.forceLayout()
+        // Text measures in fractions of a pixel; the window is whole pixels and must not clip.
         if (tipsOnly) {
-            mainWindow.width = tipsString.width + 10
-            mainWindow.height = tipsString.height + 10
+            mainWindow.width = Math.ceil(tipsString.width + 10)
+            mainWindow.height = Math.ceil(tipsString.height + 10)
             return
         }
         var size = {
@@ -132,10 +133,10 @@ Rectangle {
             growY(size, mainSkin.backArrowPosY, prev_page)
             growY(size, mainSkin.forwardArrowPosY, next_page)
         }
-        mainWindow.width = size.width + size.extraWidth + mainSkin.marginRight
-                + mainSkin.adjustWidth
-        mainWindow.height = size.height + size.extraHeight + mainSkin.marginBottom
-                + mainSkin.adjustHeight
+        mainWindow.width = Math.ceil(size.width + size.extraWidth + mainSkin.marginRight
+                                     + mainSkin.adjustWidth)
+        mainWindow.height = Math.ceil(size.height + size.extraHeight + mainSkin.marginBottom
+                                      + mainSkin.adjustHeight)
     }
 
     // An item placed from the left/top widens the window to its far edge; one placed from

@@ -1,0 +1,284 @@
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "TempDir.h"
+#include "controller_fixture.h"
+
+using lumo::test::qtSpin;
+using lumo::test::qtWaitUntil;
+
+namespace {
+
+KimpanelLookupTable page(int n, bool hasPrev = false, bool hasNext = false) {
+    KimpanelLookupTable table;
+    for (int i = 0; i < n; ++i) {
+        KimpanelLookupTable::Entry e;
+        e.label = tenLabels().at(i);
+        e.text = tenWords().at(i);
+        table.entries << e;
+    }
+    table.has_prev = hasPrev;
+    table.has_next = hasNext;
+    return table;
+}
+
+// A solid image of the given size, as a file URL the scene can load.
+QString imageFile(const std::string& dir, const char* name, int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(QColor(90, 90, 200));
+    const QString path = QString::fromStdString(dir) + QLatin1Char('/') + QLatin1String(name);
+    img.save(path);
+    return QUrl::fromLocalFile(path).toString();
+}
+
+qreal x(QQuickItem* i) {
+    return i->x();
+}
+qreal y(QQuickItem* i) {
+    return i->y();
+}
+qreal w(QQuickItem* i) {
+    return i->width();
+}
+qreal h(QQuickItem* i) {
+    return i->height();
+}
+
+}  // namespace
+
+class SceneTest : public ControllerFixture {
+protected:
+    void TearDown() override {
+        ControllerFixture::TearDown();
+        lumo::test::removeTree(dir);
+    }
+
+    // Installs a skin with 5-pixel margins (and, when asked, arrow images of the given widths).
+    SkinBase* installSkin(int adjustWidth = 0, int backArrowWidth = 0, int forwardArrowWidth = 0) {
+        auto* s = new SkinBase();
+        s->setMarginLeft(5);
+        s->setMarginTop(5);
+        s->setMarginRight(5);
+        s->setMarginBottom(5);
+        s->setAdjustWidth(adjustWidth);
+        s->setInputBackImg(imageFile(dir, "back.png", 40, 30));
+        if (backArrowWidth)
+            s->setBackArrowImg(imageFile(dir, "prev.png", backArrowWidth, 12));
+        if (forwardArrowWidth)
+            s->setForwardArrowImg(imageFile(dir, "next.png", forwardArrowWidth, 12));
+        ctrl->setLumoSkinBase(s, 0);
+        EXPECT_EQ(view->status(), QQuickWidget::Ready);
+        return s;
+    }
+
+    void showPage(const KimpanelLookupTable& table) {
+        ctrl->updatePreeditText(QStringLiteral("ni'hao"), {});
+        ctrl->showPreedit(true);
+        ctrl->updateLookupTable(table);
+        ctrl->showLookupTable(true);
+        EXPECT_TRUE(viewFollowsRoot());
+    }
+
+    QQuickItem* candidate(int i) const {
+        QQuickItem* list = item(model->isHorizontal() ? "horizontal" : "vertical");
+        for (QQuickItem* c : list->childItems())
+            if (c->objectName() == QStringLiteral("candidate%1").arg(i))
+                return c;
+        return nullptr;
+    }
+
+    QPoint centreOf(QQuickItem* i) const {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+
+    // The view takes the root's size, and the window the view's, through queued layout work.
+    bool viewFollowsRoot() {
+        return qtWaitUntil(
+            [&] { return view->size() == root()->size().toSize() && top->size() == view->size(); });
+    }
+
+    void click(QQuickItem* i) { QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(i)); }
+
+    std::string dir = lumo::test::makeTempDir("lumo-scene");
+};
+
+TEST_F(SceneTest, TipsOnlyWindowIsTheTipsTextPlusTen) {
+    ctrl->updateAux(QStringLiteral("按 Shift 切换中英文"), {});
+    ctrl->showAux(true);
+    QQuickItem* tips = item("tipsString");
+    ASSERT_NE(tips, nullptr);
+    EXPECT_GT(w(tips), 0);
+    EXPECT_EQ(root()->width(), std::ceil(w(tips) + 10));
+    EXPECT_EQ(root()->height(), std::ceil(h(tips) + 10));
+    EXPECT_EQ(QPointF(x(tips), y(tips)), QPointF(5, 3));
+    EXPECT_TRUE(item("tipsBack")->isVisible());
+    EXPECT_FALSE(item("inputBack")->isVisible());
+    // The view and the window follow the root item.
+    ASSERT_TRUE(viewFollowsRoot());
+    EXPECT_EQ(top->size(), view->size());
+    EXPECT_TRUE(top->isVisible());
+}
+
+// Margins 5/5/5/5, positions left to the scene: the preedit at the margins, the row below it,
+// the window as wide as the widest of them plus the right margin and the adjustment.
+TEST_F(SceneTest, PreeditAndRowSitInsideTheMargins) {
+    for (int adjust : {0, 7}) {
+        SCOPED_TRACE(adjust);
+        installSkin(adjust);
+        showPage(page(5));
+        QQuickItem* input = item("inputString");
+        QQuickItem* row = item("horizontal");
+        ASSERT_GT(h(input), 0);
+        ASSERT_GT(w(row), 0);
+        EXPECT_EQ(QPointF(x(input), y(input)), QPointF(5, 5));
+        EXPECT_EQ(QPointF(x(row), y(row)), QPointF(5, 5 + h(input)));
+        EXPECT_EQ(skin()->outputCandPosY(), 5 + qRound(h(input)));
+        EXPECT_EQ(root()->width(),
+                  std::ceil(std::max({5.0, 5 + w(input), 5 + w(row)}) + 5 + adjust));
+        EXPECT_EQ(root()->height(), std::ceil(std::max({5.0, 5 + h(input), y(row) + h(row)}) + 5));
+        EXPECT_FALSE(item("vertical")->isVisible());
+        EXPECT_EQ(skin()->backArrowPosX(), -15);  // no arrow images: only the gaps
+    }
+}
+
+TEST_F(SceneTest, DefaultArrowsSitAtTheRightEdgeAndWidenByTheirOffsets) {
+    installSkin(0, 12, 16);
+    showPage(page(3, false, true));
+    QQuickItem* prev = item("prev_page");
+    QQuickItem* next = item("next_page");
+    QQuickItem* input = item("inputString");
+    QQuickItem* row = item("horizontal");
+    ASSERT_TRUE(prev->isVisible() && next->isVisible());
+    ASSERT_EQ(w(prev), 12);
+    ASSERT_EQ(w(next), 16);
+    EXPECT_EQ(skin()->backArrowPosX(), -(12 + 16 + 15));
+    EXPECT_EQ(skin()->forwardArrowPosX(), -(16 + 10));
+    EXPECT_EQ(skin()->backArrowPosY(), 5);
+
+    const qreal width = root()->width();
+    EXPECT_EQ(x(next) + w(next), width - 26);
+    EXPECT_EQ(x(prev) + w(prev), width - 43);
+    EXPECT_EQ(y(prev), 5);
+    EXPECT_EQ(y(next), 5);
+    EXPECT_EQ(width, std::ceil(std::max({5.0, 5 + w(input), 5 + w(row)}) + 43 + 5));
+    EXPECT_EQ(prev->opacity(), 0.5);
+    EXPECT_EQ(next->opacity(), 1.0);
+
+    ctrl->updateLookupTable(page(3, false, false));
+    EXPECT_FALSE(prev->isVisible());
+    EXPECT_EQ(root()->width(), std::ceil(std::max({5.0, 5 + w(input), 5 + w(row)}) + 5));
+}
+
+TEST_F(SceneTest, HighlightedCandidateTakesTheFirstCandidateColour) {
+    SkinBase* s = installSkin();
+    s->setIndexColor(QColor(0, 0, 255));
+    s->setFirstCandColor(QColor(255, 0, 0));
+    s->setOtherColor(QColor(0, 160, 0));
+    s->reloadSkin();
+    model->setHighLight(1);
+    showPage(page(3));
+    ASSERT_NE(candidate(2), nullptr);
+    EXPECT_TRUE(candidate(1)->property("text").toString().contains(
+        QStringLiteral("color:#ff0000'>") + tenWords().at(1)));
+    EXPECT_TRUE(candidate(0)->property("text").toString().contains(
+        QStringLiteral("color:#00a000'>") + tenWords().at(0)));
+    EXPECT_TRUE(
+        candidate(0)->property("text").toString().contains(QStringLiteral("color:#0000ff'>1.")));
+
+    // And on screen: red pixels inside the highlighted candidate only.
+    ASSERT_TRUE(viewFollowsRoot());
+    auto countRed = [&](QQuickItem* c) {
+        const QImage shot = view->grabFramebuffer();
+        const QRect r = c->mapRectToScene(QRectF(0, 0, c->width(), c->height())).toRect();
+        int red = 0;
+        for (int py = r.top(); py <= r.bottom(); ++py)
+            for (int px = r.left(); px <= r.right(); ++px) {
+                const QColor p = shot.pixelColor(px, py);
+                if (p.red() > 200 && p.green() < 60 && p.blue() < 60)
+                    ++red;
+            }
+        return red;
+    };
+    EXPECT_GT(countRed(candidate(1)), 10);
+    EXPECT_EQ(countRed(candidate(0)), 0);
+
+    model->setHighLight(-1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(candidate(i)->property("text").toString().contains(
+            QStringLiteral("color:#00a000'>") + tenWords().at(i)));
+}
+
+TEST_F(SceneTest, ClickingACandidateSelectsItOnTheBus) {
+    ASSERT_TRUE(serve());
+    installSkin();
+    showPage(page(5));
+    ASSERT_NE(candidate(2), nullptr);
+    click(candidate(2));
+    ASSERT_TRUE(qtWaitUntil([&] { return peer.count("SelectCandidate") == 1; }));
+    EXPECT_EQ(peer.argsOf("SelectCandidate").at(0), QVariantList{2});
+}
+
+TEST_F(SceneTest, GreyedArrowSendsNothingAndTheOtherTurnsThePage) {
+    ASSERT_TRUE(serve());
+    installSkin(0, 14, 14);
+    showPage(page(5, false, true));
+    click(item("prev_page"));
+    qtSpin(300);
+    EXPECT_EQ(peer.count("LookupTablePageUp"), 0);
+    EXPECT_EQ(peer.count("LookupTablePageDown"), 0);
+    click(item("next_page"));
+    ASSERT_TRUE(qtWaitUntil([&] { return peer.count("LookupTablePageDown") == 1; }));
+
+    ctrl->updateLookupTable(page(5, true, false));
+    click(item("next_page"));
+    click(item("prev_page"));
+    ASSERT_TRUE(qtWaitUntil([&] { return peer.count("LookupTablePageUp") == 1; }));
+    EXPECT_EQ(peer.count("LookupTablePageDown"), 1);
+}
+
+TEST_F(SceneTest, HoverDimsACandidate) {
+    installSkin();
+    showPage(page(3));
+    QQuickItem* c = candidate(1);
+    ASSERT_NE(c, nullptr);
+    QMouseEvent move(QEvent::MouseMove, centreOf(c), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_TRUE(qtWaitUntil([&] { return c->opacity() == 0.6; }, 2000));
+    QMouseEvent away(QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &away);
+    EXPECT_TRUE(qtWaitUntil([&] { return c->opacity() == 1.0; }, 2000));
+}
+
+TEST_F(SceneTest, LeftDragMovesTheWindow) {
+    installSkin();
+    showPage(page(3));
+    top->move(200, 300);
+    const QPoint start(2, 2);  // the window's own margin, outside every candidate
+    QMouseEvent press(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 12), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_EQ(top->pos(), QPoint(230, 312));
+    QMouseEvent release(QEvent::MouseButtonRelease, start + QPoint(30, 12), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+}
+
+TEST_F(SceneTest, VerticalPageStacksTheCandidates) {
+    installSkin();
+    ctrl->updateLookupTableFull(page(4), 0, 1);
+    ctrl->showLookupTable(true);
+    QQuickItem* column = item("vertical");
+    ASSERT_TRUE(column->isVisible());
+    EXPECT_FALSE(item("horizontal")->isVisible());
+    ASSERT_NE(candidate(3), nullptr);
+    EXPECT_GT(y(candidate(3)), y(candidate(2)));
+    EXPECT_EQ(x(candidate(3)), x(candidate(0)));
+    EXPECT_EQ(root()->height(), std::ceil(std::max(5.0, y(column) + h(column)) + 5));
+}

@@ -1,0 +1,264 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSignalSpy>
+#include <QPointer>
+#include <QSettings>
+#include <QThread>
+#include <thread>
+
+#include "controller_fixture.h"
+
+using lumo::test::qtSpin;
+using lumo::test::qtWaitUntil;
+
+namespace {
+
+const char kPanel[] = "org.kde.impanel";
+const char kHotel[] = "com.fcitx_revidada.hotel";
+
+QStringList words(int n) {
+    return tenWords().mid(0, n);
+}
+QStringList labels(int n) {
+    return tenLabels().mid(0, n);
+}
+
+}  // namespace
+
+using ControllerTest = ControllerFixture;
+
+TEST_F(ControllerTest, IdleUntilTheEngineSelectsThePanel) {
+    qtSpin(200);
+    EXPECT_EQ(trayIcons(), 0);
+    EXPECT_TRUE(owner(kPanel).isEmpty());
+    EXPECT_TRUE(owner(kHotel).isEmpty());
+    EXPECT_FALSE(top->isVisible());
+    // Broadcasts reach nobody while idle.
+    peer.broadcast("ShowPreedit", {true});
+    qtSpin(200);
+    EXPECT_FALSE(model->showPreedit());
+    EXPECT_FALSE(top->isVisible());
+}
+
+TEST_F(ControllerTest, SelectionFromAnotherThreadMakesThePanelServe) {
+    QSignalSpy applied(ctrl, &MainController::onIMESelectSgl);
+    ASSERT_TRUE(serve());
+    EXPECT_EQ(owner(kHotel), QDBusConnection::sessionBus().baseService());
+    EXPECT_EQ(owner(kPanel), QDBusConnection(QStringLiteral("kimpanel_bus")).baseService());
+    EXPECT_NE(owner(kPanel), owner(kHotel));  // the agent has a connection of its own
+
+    QSystemTrayIcon* tray = ctrl->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("lumoime-revidada"));
+    EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
+
+    ASSERT_TRUE(qtWaitUntil([&] { return peer.count("PanelCreated2") == 1; }));
+    EXPECT_EQ(peer.count("PanelCreated"), 1);
+    EXPECT_EQ(applied.size(), 1);
+}
+
+TEST_F(ControllerTest, SecondSelectionOnlyAnnouncesThePanelAgain) {
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(qtWaitUntil([&] { return peer.count("PanelCreated2") == 1; }));
+    QSystemTrayIcon* tray = ctrl->findChild<QSystemTrayIcon*>();
+
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(qtWaitUntil([&] { return peer.count("PanelCreated2") == 2; }));
+    EXPECT_EQ(peer.count("PanelCreated"), 2);
+    EXPECT_EQ(trayIcons(), 1);
+    EXPECT_EQ(ctrl->findChild<QSystemTrayIcon*>(), tray);
+    EXPECT_FALSE(owner(kPanel).isEmpty());
+}
+
+TEST_F(ControllerTest, DeselectionReleasesBothNamesAndTheTray) {
+    ASSERT_TRUE(serve());
+    ctrl->onIMESelect(false);
+    ASSERT_TRUE(qtWaitUntil([&] { return owner(kHotel).isEmpty() && owner(kPanel).isEmpty(); }));
+    EXPECT_EQ(trayIcons(), 0);
+    EXPECT_FALSE(model->showLookupTable());
+
+    // A deselection while idle changes nothing and breaks nothing; serving comes back.
+    EXPECT_EQ(ctrl->destoryDBusService(), 0);
+    ASSERT_TRUE(serve());
+    EXPECT_FALSE(owner(kPanel).isEmpty());
+}
+
+TEST_F(ControllerTest, ControlServiceExportsTheSlots) {
+    ASSERT_TRUE(serve());
+    for (const char* method : {"showPreedit", "showAux", "showLookupTable"})
+        EXPECT_TRUE(peer.call(kHotel, "/", kHotel, method, {true})) << method;
+    EXPECT_TRUE(peer.call(kHotel, "/", kHotel, "updateSpotRect", {40, 50, 2, 20}));
+    EXPECT_TRUE(model->showPreedit() && model->showTips() && model->showLookupTable());
+    EXPECT_EQ(top->spotRect(), QRect(40, 50, 2, 20));
+    EXPECT_TRUE(top->isVisible());
+
+    // The engine's switch is reachable there too.
+    EXPECT_TRUE(peer.call(kHotel, "/", kHotel, "onIMESelect", {false}));
+    EXPECT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && trayIcons() == 0; }));
+}
+
+TEST_F(ControllerTest, KimpanelSignalsDriveTheModelAndTheWindow) {
+    ASSERT_TRUE(serve());
+    peer.broadcast("UpdatePreeditText", {QStringLiteral("nihao"), QString()});
+    peer.broadcast("UpdatePreeditCaret", {2});
+    peer.broadcast("ShowPreedit", {true});
+    ASSERT_TRUE(qtWaitUntil([&] { return top->isVisible(); }));
+    EXPECT_EQ(model->inputString(), QStringLiteral("ni|hao"));
+
+    peer.broadcast(
+        "UpdateLookupTable",
+        {labels(3), words(3), QStringList{QString(), QString(), QString()}, false, true});
+    peer.broadcast("ShowLookupTable", {true});
+    peer.broadcast("UpdateAux", {QStringLiteral("提示"), QString()});
+    peer.broadcast("ShowAux", {true});
+    ASSERT_TRUE(qtWaitUntil([&] { return model->showTips(); }));
+    ASSERT_EQ(model->candidateWordList().size(), 3);
+    EXPECT_EQ(model->candidateWordList().at(1)->cddText(), words(3).at(1));
+    EXPECT_EQ(model->candidateWordList().at(2)->cddLabel(), QStringLiteral("3."));
+    EXPECT_TRUE(model->hasNext());
+    EXPECT_FALSE(model->hasPrev());
+    EXPECT_EQ(model->tipsString(), QStringLiteral("提示"));
+    EXPECT_TRUE(model->showLookupTable());
+
+    ASSERT_TRUE(peer.setSpotRect(300, 400, 2, 18));
+    EXPECT_EQ(top->spotRect(), QRect(300, 400, 2, 18));
+    EXPECT_EQ(top->pos(), QPoint(300, 428));
+
+    // The window stays while any part is shown and goes with the last.
+    peer.broadcast("ShowPreedit", {false});
+    peer.broadcast("ShowAux", {false});
+    ASSERT_TRUE(qtWaitUntil([&] { return !model->showTips(); }));
+    EXPECT_TRUE(top->isVisible());
+    peer.broadcast("ShowLookupTable", {false});
+    ASSERT_TRUE(qtWaitUntil([&] { return !top->isVisible(); }));
+}
+
+TEST_F(ControllerTest, LayoutOfAFullTableSwitchesOrientationAndReloadsTheSkinOnce) {
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(model->isHorizontal());  // "VerticalList" is not set
+    QSignalSpy reloads(skin(), &SkinBase::verticalTileModeChanged);
+    QSignalSpy firstSignal(skin(), &SkinBase::inputBackImgChanged);
+
+    ASSERT_TRUE(peer.setLookupTable(labels(5), words(5), 3, 1));
+    EXPECT_FALSE(model->isHorizontal());
+    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(firstSignal.size(), 1);
+    EXPECT_EQ(model->highLight(), 3);
+    EXPECT_EQ(model->candidateWordList().size(), 5);
+
+    ASSERT_TRUE(peer.setLookupTable(labels(4), words(4), 0, 1));
+    EXPECT_FALSE(model->isHorizontal());
+    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(model->candidateWordList().size(), 4);
+
+    // No layout given: back to the configured orientation (horizontal here).
+    ASSERT_TRUE(peer.setLookupTable(labels(2), words(2), 1, 0));
+    EXPECT_TRUE(model->isHorizontal());
+    EXPECT_EQ(reloads.size(), 2);
+
+    ASSERT_TRUE(peer.setLookupTable(labels(2), words(2), 1, 2));
+    EXPECT_TRUE(model->isHorizontal());
+    EXPECT_EQ(reloads.size(), 2);
+}
+
+TEST_F(ControllerTest, InstallingASkinReplaysTheLastFullTable) {
+    // Nothing to replay before a full table arrived.
+    auto* first = new SkinBase();
+    ctrl->setLumoSkinBase(first, 0);
+    EXPECT_EQ(skin(), first);
+    EXPECT_TRUE(model->candidateWordList().isEmpty());
+
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(peer.setLookupTable(labels(3), words(3), 2, 0));
+    model->resetData();
+    ASSERT_TRUE(model->candidateWordList().isEmpty());
+
+    QPointer<SkinBase> old(first);
+    auto* second = new SkinBase();
+    ctrl->setLumoSkinBase(second, 0);
+    EXPECT_EQ(skin(), second);
+    EXPECT_TRUE(old.isNull());  // the replaced holder is gone
+    EXPECT_EQ(view->status(), QQuickWidget::Ready);
+    ASSERT_EQ(model->candidateWordList().size(), 3);
+    EXPECT_EQ(model->candidateWordList().at(2)->cddText(), words(3).at(2));
+    EXPECT_EQ(model->highLight(), 2);
+    EXPECT_TRUE(model->isHorizontal());
+}
+
+TEST_F(ControllerTest, ReplayKeepsTheLayoutFcitxAskedFor) {
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(peer.setLookupTable(labels(3), words(3), 0, 1));
+    ASSERT_FALSE(model->isHorizontal());
+    ctrl->setSkinBase(new SkinBase(), 0);
+    EXPECT_FALSE(model->isHorizontal());
+    EXPECT_EQ(model->candidateWordList().size(), 3);
+}
+
+TEST_F(ControllerTest, PropertyOfAnotherInputMethodWithdrawsTheService) {
+    ASSERT_TRUE(serve());
+    // Our own input method keeps serving; "No input window" only swaps the tray icon.
+    peer.broadcast("UpdateProperty",
+                   {QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法")});
+    peer.broadcast("UpdateProperty",
+                   {QStringLiteral("/Fcitx/im:No input window:fcitx-kbd:No input window")});
+    qtSpin(300);
+    EXPECT_EQ(trayIcons(), 1);
+    EXPECT_FALSE(owner(kPanel).isEmpty());
+
+    peer.broadcast("UpdateProperty", {QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin")});
+    ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && owner(kHotel).isEmpty(); }));
+    EXPECT_EQ(trayIcons(), 0);
+}
+
+TEST_F(ControllerTest, ControlServiceOwnedElsewhereFailsWithoutTrayIcon) {
+    ASSERT_TRUE(peer.connection().registerService(kHotel));
+    EXPECT_EQ(ctrl->creatDBusService(), -1);
+    EXPECT_EQ(trayIcons(), 0);
+    EXPECT_EQ(owner(kHotel), peer.connection().baseService());
+    // The kimpanel name stays so that the next selection only has to retry the control name.
+    EXPECT_FALSE(owner(kPanel).isEmpty());
+
+    // A deselection after the failed start does not leave the panel serving fcitx.
+    EXPECT_EQ(ctrl->destoryDBusService(), 0);
+    EXPECT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty(); }));
+
+    // Once the name is free the next selection succeeds.
+    ASSERT_TRUE(peer.connection().unregisterService(kHotel));
+    ASSERT_TRUE(serve());
+}
+
+TEST_F(ControllerTest, SkinNamesPersistInTheSettings) {
+    EXPECT_EQ(ctrl->getSkinName(), QStringLiteral("revidada-dark1"));
+    EXPECT_EQ(ctrl->getLumoSkinName(), QStringLiteral("lumoime-default"));
+    QSignalSpy shown(model, &MainModel::showLookupTableChanged);
+    ctrl->setSkinName(QStringLiteral("深色"));
+    ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(ctrl->getSkinName(), QStringLiteral("深色"));
+
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                       QStringLiteral("lumoime-revidada"), QStringLiteral("main"));
+    settings.setIniCodec("UTF-8");
+    EXPECT_TRUE(settings.fileName().startsWith(QString::fromLocal8Bit(qgetenv("HOME"))));
+    EXPECT_EQ(settings.value(QStringLiteral("base/CurtSkinType")).toString(),
+              QStringLiteral("深色"));
+    EXPECT_EQ(settings.value(QStringLiteral("base/CurtLumoSkinType")).toString(),
+              QStringLiteral("lumoime-blue"));
+}
+
+// A configured vertical list is read at start and used when fcitx gives no layout.
+TEST(ControllerSettingsTest, VerticalListSettingSetsTheOrientation) {
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("lumoime-revidada"), QStringLiteral("main"));
+        settings.setValue(QStringLiteral("base/VerticalList"), true);
+    }
+    MainController* ctrl = MainController::self();
+    EXPECT_FALSE(MainModel::self()->isHorizontal());
+    ctrl->updateLookupTableFull(KimpanelLookupTable(), 0, 0);
+    EXPECT_FALSE(MainModel::self()->isHorizontal());
+    ctrl->updateLookupTableFull(KimpanelLookupTable(), 0, 2);
+    EXPECT_TRUE(MainModel::self()->isHorizontal());
+    delete ctrl;
+}

@@ -75,10 +75,11 @@ KimpanelLookupTable Args2LookupTable(const QStringList& labels, const QStringLis
         entry.label = labels[i];
         entry.text = candis[i];
         entry.attr = String2AttrList(attrlists[i]);
-        logstr +=
-            QString::asprintf("{cand_%d, entry.label:%s, entry.text:%s, entry.attr:%s},", i + 1,
-                              entry.label.toUtf8().constData(), entry.text.toUtf8().constData(),
-                              attrlists[i].toUtf8().constData());
+        // Same text as "{cand_%d, entry.label:%s, entry.text:%s, entry.attr:%s},", built
+        // without a UTF-8 round trip per field.
+        logstr += QLatin1String("{cand_") + QString::number(i + 1) +
+                  QLatin1String(", entry.label:") + entry.label + QLatin1String(", entry.text:") +
+                  entry.text + QLatin1String(", entry.attr:") + attrlists[i] + QLatin1String("},");
         table.entries.append(entry);
     }
     table.has_prev = has_prev;

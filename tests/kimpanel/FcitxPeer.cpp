@@ -83,8 +83,10 @@ namespace fcitx4 {
 QStringList registeredProperties() {
     return {QStringLiteral("/Fcitx/logo:Fcitx:fcitx:Fcitx:menu"),
             QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin:menu"),
-            QStringLiteral("/Fcitx/punc:Full width punct:fcitx-punc-active:Full width punct"
-                           ":menu"),
+            QStringLiteral("/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive:"
+                           "Toggle Half/Full width Character:"),
+            QStringLiteral("/Fcitx/punc:Full width punct:fcitx-punc-active:Toggle Full Width "
+                           "Punctuation:"),
             QStringLiteral("/Fcitx/vk:Toggle Virtual Keyboard:fcitx-vk-inactive:Virtual "
                            "Keyboard State:menu")};
 }

@@ -60,6 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "State:menu",
                      prop("/Fcitx/vk", "Toggle Virtual Keyboard", "fcitx-vk-inactive",
                           "Virtual Keyboard State", "menu")},
+        // As fcitx 4 sends them: an empty icon, and an empty fifth field.
+        PropertyCase{"/Fcitx/im:us::Keyboard:menu",
+                     prop("/Fcitx/im", "us", "", "Keyboard", "menu")},
+        PropertyCase{"/Fcitx/punc:Full width punct:fcitx-punc-active:Toggle Full Width "
+                     "Punctuation:",
+                     prop("/Fcitx/punc", "Full width punct", "fcitx-punc-active",
+                          "Toggle Full Width Punctuation")},
         PropertyCase{"/Fcitx/punc:全角标点:fcitx-punc-active:全角标点",
                      prop("/Fcitx/punc", "全角标点", "fcitx-punc-active", "全角标点")},
         // Empty fields are kept, not collapsed.

@@ -207,8 +207,9 @@ const IncomingCase kIncoming[] = {
      [](const AgentRecorder& r) {
          const auto l = argsOf(r, "registerProperties").value(0).value<QList<KimpanelProperty>>();
          EXPECT_EQ(l, parsed(fcitx4::registeredProperties()));
-         ASSERT_EQ(l.size(), 4);
-         EXPECT_EQ(l[3].key, QStringLiteral("/Fcitx/vk"));
+         ASSERT_EQ(l.size(), 5);
+         EXPECT_EQ(l[2].tip, QStringLiteral("Toggle Half/Full width Character"));
+         EXPECT_EQ(l[4].key, QStringLiteral("/Fcitx/vk"));
      }},
     {"ExecDialog",
      "ExecDialog",
@@ -299,6 +300,17 @@ TEST_F(PanelAgentBus, SetLookupTableCarriesCursorAndLayout) {
     EXPECT_EQ(a.value(0).value<KimpanelLookupTable>(), fcitxPage(true, true));
     EXPECT_EQ(a.value(1), 3);
     EXPECT_EQ(a.value(2), 2);
+}
+
+TEST_F(PanelAgentBus, SetLookupTableEmptyPageAsFcitxClearsIt) {
+    // What fcitx 4 calls when the input method is switched on with nothing typed yet.
+    peer->callPanel(QStringLiteral("org.kde.impanel2"), QStringLiteral("SetLookupTable"),
+                    {QStringList(), QStringList(), QStringList(), false, false, -1, 0});
+    ASSERT_EQ(rec->names(), QStringList{"updateLookupTableFull"});
+    const QVariantList a = argsOf(*rec, "updateLookupTableFull");
+    EXPECT_EQ(a.value(0).value<KimpanelLookupTable>(), KimpanelLookupTable());
+    EXPECT_EQ(a.value(1), -1);
+    EXPECT_EQ(a.value(2), 0);
 }
 
 TEST_F(PanelAgentBus, SetLookupTableWithUnequalListsKeepsShownPage) {

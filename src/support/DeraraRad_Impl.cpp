@@ -326,6 +326,8 @@ void DeraraRad_Impl_T<IO, LOCK, CFG>::vmsg(int level, const char* fmt, va_list a
     if (!output_.load(std::memory_order_relaxed)) {
         return;
     }
+    // Look at the configuration first, so that the decision to format uses the current level.
+    check_config();
     char text[DERARARAD_MAXMSGLEN + 1];
     text[0] = '\0';
     if (level_.load(std::memory_order_relaxed) & level) {

@@ -261,8 +261,9 @@ Rectangle {
             objectName: "candidate" + index
             textFormat: Text.RichText
             font.pixelSize: mainWindow.candPixelSize
-            text: mainWindow.candidateHtml(modelData.cddLabel, modelData.cddText,
-                                           index === mainModel.highLight)
+            readonly property var word: mainModel.candidateWords[index]
+            text: word ? mainWindow.candidateHtml(word.cddLabel, word.cddText,
+                                                  index === mainModel.highLight) : ""
             opacity: candidateMouse.containsMouse ? 0.6 : 1
 
             MouseArea {
@@ -286,8 +287,10 @@ Rectangle {
         visible: mainModel.showLookupTable && mainModel.isHorizontal
 
         Repeater {
-            // Only the list on show holds candidates, so a page is built once.
-            model: mainModel.isHorizontal ? mainModel.candidateWords : null
+            // Counted, not bound to the word objects: a new page of the same length reuses
+            // the candidate items and only re-reads their texts. Only the list on show holds
+            // candidates.
+            model: mainModel.isHorizontal ? mainModel.candidateWords.length : 0
             delegate: candidateDelegate
         }
     }
@@ -298,7 +301,7 @@ Rectangle {
         visible: mainModel.showLookupTable && !mainModel.isHorizontal
 
         Repeater {
-            model: mainModel.isHorizontal ? null : mainModel.candidateWords
+            model: mainModel.isHorizontal ? 0 : mainModel.candidateWords.length
             delegate: candidateDelegate
         }
     }

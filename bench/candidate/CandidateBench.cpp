@@ -1,0 +1,308 @@
+// candidate_bench: latency of a candidate page from the bus to the screen, and memory.
+//
+//   UpdateLookupTable/painted   the peer's "UpdateLookupTable" (ten candidates) until the
+//                               scene has the new page laid out and rendered into its image
+//   UpdateLookupTable/nextFrame the same until the widget's own next frame (QQuickWidget
+//                               batches updates behind a short timer)
+//   BusTransit                  reference: a one-flag signal from the peer to the agent
+// Each reports median and p99 in ms and as ratios to the reference's median.
+// Then the resident memory of the panel with its window shown and of a bare QQuickWidget
+// showing one text item, each in a fresh process, and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "MainController.h"
+#include "MainModel.h"
+#include "PrivateBus.h"
+#include "QtWait.h"
+#include "TempDir.h"
+#include "TopLevel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kUpdates = 1000;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+QStringList pageWords(int page) {
+    static const QStringList pool = {
+        QStringLiteral("你好"), QStringLiteral("拟好"), QStringLiteral("你"),
+        QStringLiteral("泥"),   QStringLiteral("妮"),   QStringLiteral("呢"),
+        QStringLiteral("尼"),   QStringLiteral("逆"),   QStringLiteral("倪浩"),
+        QStringLiteral("腻"),   QStringLiteral("匿"),   QStringLiteral("霓虹"),
+        QStringLiteral("溺"),   QStringLiteral("昵称"), QStringLiteral("睨")};
+    QStringList words;
+    for (int i = 0; i < 10; ++i)
+        words << pool.at((page * 3 + i) % pool.size());
+    return words;
+}
+
+QVariantList lookupTableArgs(int page) {
+    QStringList labels, attrs;
+    for (int i = 0; i < 10; ++i) {
+        labels << QStringLiteral("%1.").arg((i + 1) % 10);
+        attrs << QString();
+    }
+    return {labels, pageWords(page), attrs, page > 0, true};
+}
+
+long vmRssKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').at(0).toLong();
+    return -1;
+}
+
+void settle(int msecs) {
+    lumo::test::qtSpin(msecs);
+}
+
+TopLevel* findTopLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<TopLevel*>(w))
+            return t;
+    return nullptr;
+}
+
+struct Stats {
+    double median = 0, p99 = 0;
+};
+
+Stats stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    Stats s;
+    if (v.empty())
+        return s;
+    s.median = v[v.size() / 2];
+    s.p99 = v[std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99))];
+    return s;
+}
+
+// The panel, serving, with an fcitx-like peer on its own connection in the same process.
+struct Panel {
+    MainController* ctrl = MainController::self();
+    MainModel* model = MainModel::self();
+    TopLevel* top = findTopLevel();
+    QQuickWidget* view = qobject_cast<QQuickWidget*>(top->centerWidget());
+    QDBusConnection peer =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench_peer"));
+
+    Panel() {
+        ctrl->creatDBusService();
+        ctrl->updateSpotRect(400, 300, 2, 20);
+        ctrl->updatePreeditText(QStringLiteral("ni'hao"), {});
+        ctrl->showPreedit(true);
+        ctrl->showLookupTable(true);
+        settle(200);
+    }
+    ~Panel() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench_peer"));
+        delete ctrl;
+    }
+
+    void broadcast(const QString& member, const QVariantList& args) {
+        QDBusMessage msg = QDBusMessage::createSignal(
+            QStringLiteral("/kimpanel"), QStringLiteral("org.kde.kimpanel.inputmethod"), member);
+        msg.setArguments(args);
+        peer.send(msg);
+    }
+};
+
+Panel* gPanel = nullptr;
+double gTransitMedian = 0;
+
+void report(benchmark::State& state, const char* name, const std::vector<double>& samples) {
+    const Stats s = stats(samples);
+    state.counters["median_ms"] = s.median;
+    state.counters["p99_ms"] = s.p99;
+    if (gTransitMedian > 0) {
+        state.counters["median_x_transit"] = s.median / gTransitMedian;
+        state.counters["p99_x_transit"] = s.p99 / gTransitMedian;
+    }
+    std::fprintf(stderr, "%s: median %.3f ms, p99 %.3f ms over %zu\n", name, s.median, s.p99,
+                 samples.size());
+}
+
+void BM_BusTransit(benchmark::State& state) {
+    Panel& p = *gPanel;
+    std::vector<double> samples;
+    bool arrived = false;
+    auto c = QObject::connect(p.model, &MainModel::showLookupTableChanged, [&] { arrived = true; });
+    int i = 0;
+    for (auto _ : state) {
+        arrived = false;
+        const auto t0 = Clock::now();
+        p.broadcast(QStringLiteral("ShowLookupTable"), {true});
+        while (!arrived)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double d = ms(Clock::now() - t0);
+        samples.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+        ++i;
+    }
+    QObject::disconnect(c);
+    gTransitMedian = stats(samples).median;
+    report(state, "BusTransit", samples);
+}
+
+// Until the page is laid out and rendered: as soon as the model has the page and the scene
+// has sized itself (mainWindowSizeChanged, after the scene's own handler), render the scene
+// into its image right away.
+void BM_UpdateLookupTablePainted(benchmark::State& state) {
+    Panel& p = *gPanel;
+    std::vector<double> samples;
+    bool painted = false;
+    QString firstText;
+    auto c = QObject::connect(p.model, &MainModel::mainWindowSizeChanged, [&] {
+        if (p.model->candidateWordList().size() != 10)
+            return;
+        const QImage img = p.view->grabFramebuffer();
+        painted = !img.isNull();
+    });
+    int page = 0;
+    for (auto _ : state) {
+        painted = false;
+        const QVariantList args = lookupTableArgs(++page % 7);
+        const auto t0 = Clock::now();
+        p.broadcast(QStringLiteral("UpdateLookupTable"), args);
+        while (!painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double d = ms(Clock::now() - t0);
+        samples.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    QObject::disconnect(c);
+    report(state, "UpdateLookupTable/painted", samples);
+}
+
+// Until the widget's own next frame with the page (its render timer included).
+void BM_UpdateLookupTableNextFrame(benchmark::State& state) {
+    Panel& p = *gPanel;
+    std::vector<double> samples;
+    bool updated = false, rendered = false;
+    auto c1 = QObject::connect(p.model, &MainModel::candidateWordsChanged, [&] { updated = true; });
+    auto c2 = QObject::connect(p.view->quickWindow(), &QQuickWindow::afterRendering, [&] {
+        if (updated)
+            rendered = true;
+    });
+    int page = 0;
+    for (auto _ : state) {
+        updated = rendered = false;
+        const QVariantList args = lookupTableArgs(++page % 7);
+        const auto t0 = Clock::now();
+        p.broadcast(QStringLiteral("UpdateLookupTable"), args);
+        while (!rendered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double d = ms(Clock::now() - t0);
+        samples.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    report(state, "UpdateLookupTable/nextFrame", samples);
+}
+
+// Child processes for the memory comparison: print "rss <kB>" once the window is on show.
+int rssChild(const char* what, int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (std::strcmp(what, "panel") == 0) {
+        Panel p;
+        p.broadcast(QStringLiteral("UpdateLookupTable"), lookupTableArgs(1));
+        settle(500);
+        std::printf("rss %ld\n", vmRssKb());
+        return 0;
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QTemporaryDir dir;
+    const QString qml = dir.filePath(QStringLiteral("bare.qml"));
+    QFile f(qml);
+    f.open(QIODevice::WriteOnly);
+    f.write("import QtQuick 2.15\nText { text: \"ni'hao 你好\"; font.pixelSize: 13 }\n");
+    f.close();
+    QQuickWidget view;
+    view.setResizeMode(QQuickWidget::SizeViewToRootObject);
+    view.setSource(QUrl::fromLocalFile(qml));
+    view.show();
+    settle(500);
+    std::printf("rss %ld\n", vmRssKb());
+    return 0;
+}
+
+long childRss(const QString& what) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss-child"), what});
+    if (!child.waitForFinished(30000))
+        return -1;
+    const QByteArray out = child.readAllStandardOutput();
+    const int at = out.indexOf("rss ");
+    return at < 0 ? -1 : out.mid(at + 4).trimmed().toLong();
+}
+
+}  // namespace
+
+BENCHMARK(BM_BusTransit)->Iterations(kUpdates)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateLookupTablePainted)
+    ->Iterations(kUpdates)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateLookupTableNextFrame)
+    ->Iterations(kUpdates)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--rss-child") == 0) {
+        int qtArgc = 1;
+        return rssChild(argv[2], qtArgc, argv);
+    }
+    // A bus, a HOME and a display of the benchmark's own (children inherit all three).
+    lumo::test::TempHome home;
+    lumo::test::PrivateBus bus;
+    if (!bus.start()) {
+        std::fprintf(stderr, "could not start a private dbus-daemon\n");
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+
+    benchmark::Initialize(&argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    {
+        Panel panel;
+        gPanel = &panel;
+        benchmark::RunSpecifiedBenchmarks();
+        gPanel = nullptr;
+    }
+
+    const long panelKb = childRss(QStringLiteral("panel"));
+    const long bareKb = childRss(QStringLiteral("bare"));
+    std::printf(
+        "Resident memory: panel with window shown %ld kB, bare QQuickWidget %ld kB, "
+        "ratio %.2f (target <= 1.30)\n",
+        panelKb, bareKb, bareKb > 0 ? double(panelKb) / double(bareKb) : 0.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "CandidateWord.h"
+#include "ImeGrpcClientMgrI.h"
 #include "Lumo_Log.h"
 #include "MainModel.h"
 #include "PanelAgent.h"
@@ -390,9 +391,11 @@ void MainController::qtDbusSot_restartRevidada() {
 }
 
 void MainController::reportSelectFailure(const QString& error) {
-    // The engine is told "imeSelect" failed (response, errcode -1, "registerService error")
-    // here once the engine link is part of the panel.
     Q_UNUSED(error);
+    // Tell the engine that serving could not start.
+    ImeParamsBody body("Revidada", "imeSelect", ImeGrpcParam(), std::string(), true, -1,
+                       "registerService error", false);
+    GrpcClient::GetImeGrpcClientMgrI()->AsyncSendData(body);
 }
 
 void MainController::showStatusBar() {

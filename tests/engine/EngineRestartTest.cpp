@@ -1,6 +1,8 @@
 // The engine killed and restarted again and again while the link runs.
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <string>
@@ -40,7 +42,9 @@ bool sawLogin(ChildProcess& sim, int timeoutMs) {
 }
 
 TEST(EngineRestart, EveryRestartEndsInANewLoginWithoutGrowingThreadsOrFds) {
-    const int kRestarts = 50;
+    // Fewer rounds can be asked for when chasing a problem.
+    const char* rounds = std::getenv("LUMO_ENGINE_RESTARTS");
+    const int kRestarts = rounds ? std::max(6, std::atoi(rounds)) : 50;
     auto* mgr = ImeGrpcClientMgr::instance();
     auto sim = startEngine();
     mgr->GlobalInitalizeGrpc();

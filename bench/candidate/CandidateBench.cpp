@@ -174,11 +174,15 @@ void BM_UpdateLookupTablePainted(benchmark::State& state) {
     Panel& p = *gPanel;
     std::vector<double> samples;
     bool painted = false;
-    QString firstText;
+    int stale = 0;  // grabs identical to the previous page: would mean nothing was rendered
+    QImage last;
     auto c = QObject::connect(p.model, &MainModel::mainWindowSizeChanged, [&] {
         if (p.model->candidateWordList().size() != 10)
             return;
         const QImage img = p.view->grabFramebuffer();
+        if (img == last)
+            ++stale;
+        last = img;
         painted = !img.isNull();
     });
     int page = 0;
@@ -194,6 +198,7 @@ void BM_UpdateLookupTablePainted(benchmark::State& state) {
         state.SetIterationTime(d / 1000.0);
     }
     QObject::disconnect(c);
+    state.counters["stale_grabs"] = stale;
     report(state, "UpdateLookupTable/painted", samples);
 }
 

@@ -13,6 +13,10 @@ const char kSelectKey[] = "select";
 GrpcClientNotifyIME::GrpcClientNotifyIME(MainController* ctrl) : ctrl_(ctrl) {}
 
 GrpcClientNotifyIME::~GrpcClientNotifyIME() {
+    stop();
+}
+
+void GrpcClientNotifyIME::stop() {
     ImeGrpcClientMgr::instance()->removeNotify(this);
 }
 

@@ -11,6 +11,8 @@ public:
     explicit GrpcClientNotifyIME(MainController* ctrl);
     // Unregisters from the engine link, so that no message arrives once this object is gone.
     ~GrpcClientNotifyIME();
+    // Unregisters now: call before the controller goes, since the link outlives both.
+    void stop();
     GrpcClientNotifyIME(const GrpcClientNotifyIME&) = delete;
     GrpcClientNotifyIME& operator=(const GrpcClientNotifyIME&) = delete;
 

@@ -120,11 +120,7 @@ void MainController::init() {
     context->setContextProperty(QStringLiteral("mainWidget"), mTopLevel);
     // The scene is compiled into the (static) candidate library.
     Q_INIT_RESOURCE(qml);
-    mView->setSource(QUrl(QString::fromLatin1(kSceneUrl)));
-    if (mView->status() == QQuickWidget::Error) {
-        for (const QQmlError& e : mView->errors())
-            LUMO_ERROR("MainController::init | qml:%s", qPrintable(e.toString()));
-    }
+    loadScene();
 
     mAgent = new PanelAgent(this);
     // Tray menu and status bar are created here and given the agent once they exist.
@@ -199,7 +195,7 @@ void MainController::installSkin(SkinBase*& field, SkinBase* skin) {
     mView->rootContext()->setContextProperty(QStringLiteral("mainSkin"), skin);
     qDebug() << "SkinType is default";
     // Reloading rebuilds the scene on the new skin and derives its default positions again.
-    mView->setSource(QUrl(QString::fromLatin1(kSceneUrl)));
+    loadScene();
     // The old holder goes only now that no scene binds to it any more.
     if (old && old != skin && old != mSkinBase && old != mLumoSkinBase)
         delete old;
@@ -207,6 +203,14 @@ void MainController::installSkin(SkinBase*& field, SkinBase* skin) {
         const KimpanelLookupTable table = mlookup_table;
         updateLookupTableFull(table, mcursor, mLayout);
     }
+}
+
+void MainController::loadScene() {
+    mView->setSource(QUrl(QString::fromLatin1(kSceneUrl)));
+    if (mView->status() != QQuickWidget::Error)
+        return;
+    for (const QQmlError& e : mView->errors())
+        LUMO_ERROR("MainController::loadScene | qml:%s", qPrintable(e.toString()));
 }
 
 void MainController::updateProperty(const KimpanelProperty& prop) {

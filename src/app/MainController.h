@@ -71,6 +71,7 @@ private:
     MainController();
     void init();
     void loadCfg();
+    void loadScene();
     void updateVisibility();
     void installSkin(SkinBase*& field, SkinBase* skin);
     void reportSelectFailure(const QString& error);

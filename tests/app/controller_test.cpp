@@ -2,6 +2,7 @@
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QThread>
 #include <thread>
@@ -260,5 +261,13 @@ TEST(ControllerSettingsTest, VerticalListSettingSetsTheOrientation) {
     EXPECT_FALSE(MainModel::self()->isHorizontal());
     ctrl->updateLookupTableFull(KimpanelLookupTable(), 0, 2);
     EXPECT_TRUE(MainModel::self()->isHorizontal());
+    delete ctrl;
+}
+
+// Without an explicit choice the panel renders its window with the software scene graph.
+TEST(ControllerBackendTest, SceneGraphIsSoftwareUnlessChosenOtherwise) {
+    qunsetenv("QT_QUICK_BACKEND");
+    MainController* ctrl = MainController::self();
+    EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
     delete ctrl;
 }

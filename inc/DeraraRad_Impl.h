@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
+#include <ctime>
 #include <functional>
 
 #include "DeraraRad_Cfg.h"
@@ -20,7 +21,8 @@
 template <class IO, class LOCK, class CFG>
 class DeraraRad_Impl_T {
 public:
-    // Seconds on a steady clock; decides when the configuration file is looked at again.
+    // Seconds; decides when the configuration file is looked at again. The default is the
+    // wall clock, where a jump backwards also counts as the interval having passed.
     using Clock = std::function<long()>;
 
     DeraraRad_Impl_T();
@@ -61,17 +63,32 @@ public:
     void derararad_debug(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void derararad_trace(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-    bool derararad_enable(int level) const {
+    // True when the output mask is not 0 and the level mask has `level`. A disabled level also
+    // looks at the configuration file once the check interval has passed, so that a level
+    // raised there takes effect even while only disabled levels are being logged.
+    bool derararad_enable(int level) {
+        if (enabled_.load(std::memory_order_relaxed) & level) {
+            return true;
+        }
+        if (!cfg_check_due(cfg_now())) {
+            return false;
+        }
+        check_config();
         return (enabled_.load(std::memory_order_relaxed) & level) != 0;
     }
     int flush();
 
     // A copy of the live configuration.
     CFG config() const;
-    // Replaces the steady clock (tests advance their own instead of waiting).
+    // Replaces the clock (tests advance their own instead of waiting).
     void cfg_clock(Clock clock) { clock_ = std::move(clock); }
 
 private:
+    long cfg_now() const { return clock_ ? clock_() : static_cast<long>(time(nullptr)); }
+    bool cfg_check_due(long now) const {
+        long passed = now - last_ltime_.load(std::memory_order_relaxed);
+        return passed > LUMO_DERARARAD::DERARARAD_CFGCHECK_TIME || passed < 0;
+    }
     void vmsg(int level, const char* fmt, va_list args) __attribute__((format(printf, 3, 0)));
     void publish();
     bool passes_filter(const char* subject, const char* text) const;

@@ -12,12 +12,6 @@ using namespace LUMO_DERARARAD;
 
 namespace {
 
-long steadySeconds() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<long>(ts.tv_sec);
-}
-
 unsigned tickMs() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -60,7 +54,7 @@ void applyLocale(const std::string& locale) {
 }  // namespace
 
 template <class IO, class LOCK, class CFG>
-DeraraRad_Impl_T<IO, LOCK, CFG>::DeraraRad_Impl_T() : clock_(steadySeconds) {}
+DeraraRad_Impl_T<IO, LOCK, CFG>::DeraraRad_Impl_T() = default;
 
 template <class IO, class LOCK, class CFG>
 DeraraRad_Impl_T<IO, LOCK, CFG>::~DeraraRad_Impl_T() {
@@ -105,7 +99,7 @@ int DeraraRad_Impl_T<IO, LOCK, CFG>::open(const CFG& cfg, DeraraRad_IO* io, void
                    rc);
         }
     }
-    last_ltime_.store(clock_(), std::memory_order_relaxed);
+    last_ltime_.store(cfg_now(), std::memory_order_relaxed);
     publish();
     if (!(config_.output() & lgo_file)) {
         return 0;
@@ -181,13 +175,12 @@ CFG DeraraRad_Impl_T<IO, LOCK, CFG>::config() const {
 
 template <class IO, class LOCK, class CFG>
 int DeraraRad_Impl_T<IO, LOCK, CFG>::check_config() {
-    long now = clock_();
-    long interval = DERARARAD_CFGCHECK_TIME;
-    if (now - last_ltime_.load(std::memory_order_relaxed) <= interval || !lock_) {
+    long now = cfg_now();
+    if (!cfg_check_due(now) || !lock_) {
         return 0;
     }
     DeraraRad_Mutex_Guard guard(lock_);
-    if (now - last_ltime_.load(std::memory_order_relaxed) <= interval) {
+    if (!cfg_check_due(now)) {
         return 0;  // another thread has just looked
     }
     last_ltime_.store(now, std::memory_order_relaxed);

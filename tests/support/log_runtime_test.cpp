@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <regex>
+#include <chrono>
 #include <thread>
 
 #include "Lumo_Log.h"
@@ -91,6 +92,75 @@ TEST(LogRuntime, UnchangedFileIsNotReadAgain) {
     log.derararad_error("now");
     EXPECT_TRUE(log.derararad_enable(lgl_info));
     log.close();
+}
+
+TEST(LogRuntime, DisabledCallSitesAlsoNoticeARaisedLevel) {
+    LogDir dir;
+    dir.write("log.conf", "[logger]\nlevel=warning\nflush=1\nfile=" + dir.path("lumo.log") + "\n");
+    ASSERT_EQ(DeraraRad_Singleton::open(dir.path("log.conf").c_str(), "logger"), 0);
+    std::atomic<long> now{time(nullptr)};
+    DeraraRad_Singleton::logger()->cfg_clock([&now] { return now.load(); });
+    dir.write("log.conf", "[logger]\nlevel=debug\nfile=" + dir.path("lumo.log") + "\n");
+    dir.touch("log.conf", 5);
+    LUMO_DEBUG("Test::debug | %s", "too early");
+    now += DERARARAD_CFGCHECK_TIME + 1;
+    LUMO_DEBUG("Test::debug | %s", "after the interval");
+    DeraraRad_Singleton::logger()->flush();
+    std::vector<std::string> lines = messageLines(dir.lines("lumo.log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[DBG]"), std::string::npos);
+    EXPECT_NE(lines[0].find("after the interval"), std::string::npos);
+}
+
+TEST(LogRuntime, ClockGoingBackwardsChecksAtOnce) {
+    LogDir dir;
+    FakeClock clock;
+    DeraraRad log;
+    log.cfg_clock(clock.clock());
+    ASSERT_EQ(log.open(dir.config("level=warning")), 0);
+    dir.write("log.conf", "[logger]\nlevel=all\n");
+    dir.touch("log.conf", 5);
+    clock.now -= 3600;
+    EXPECT_TRUE(log.derararad_enable(lgl_trace));
+    log.close();
+}
+
+TEST(LogRuntime, ConfigurationChangesWhileThreadsLog) {
+    LogDir dir;
+    FakeClock clock;
+    DeraraRad log;
+    log.cfg_clock(clock.clock());
+    ASSERT_EQ(log.open(dir.config("level=all\nmaxsize=20480\nmaxcount=3")), 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&log, &stop, t] {
+            for (int i = 0; !stop.load(); ++i) {
+                if (log.derararad_enable(lgl_info)) {
+                    log.derararad_info("T%d | %d", t, i);
+                }
+                log.derararad_error("T%d | error %d", t, i);
+            }
+        });
+    }
+    const char* levels[] = {"warning", "all", "none", "debug"};
+    for (int round = 0; round < 20; ++round) {
+        dir.write("log.conf", std::string("[logger]\nstyle=") + (round % 2 ? "short" : "full") +
+                                  "\nlevel=" + levels[round % 4] + "\n");
+        dir.touch("log.conf", round + 1);
+        clock.now += DERARARAD_CFGCHECK_TIME + 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    clock.now += DERARARAD_CFGCHECK_TIME + 1;
+    log.check_config();
+    EXPECT_EQ(log.config().level(), lgl_detail);
+    EXPECT_EQ(log.config().style(), lgs_short);
+    log.close();
+    EXPECT_LE(dir.backups().size(), 3u);
 }
 
 TEST(LogRuntime, ProcessWideInstanceOpensOnce) {

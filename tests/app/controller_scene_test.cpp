@@ -282,3 +282,22 @@ TEST_F(SceneTest, VerticalPageStacksTheCandidates) {
     EXPECT_EQ(x(candidate(3)), x(candidate(0)));
     EXPECT_EQ(root()->height(), std::ceil(std::max(5.0, y(column) + h(column)) + 5));
 }
+
+// A switch of orientation re-reads the skin, and the lists move to the other set's positions.
+TEST_F(SceneTest, OrientationSwitchPlacesTheListFromTheOtherSet) {
+    SkinBase* s = installSkin();
+    s->setOutputCandPosXVertical(30);
+    s->setOutputCandPosYVertical(40);
+    s->setFontSizeVertical(21);
+    ctrl->updateLookupTableFull(page(4), 0, 1);
+    ctrl->showLookupTable(true);
+    QQuickItem* column = item("vertical");
+    EXPECT_EQ(QPointF(x(column), y(column)), QPointF(30, 40));
+    EXPECT_EQ(candidate(0)->property("font").value<QFont>().pixelSize(), 21);
+    EXPECT_EQ(root()->height(), std::ceil(40 + h(column)) + 5);
+
+    ctrl->updateLookupTableFull(page(4), 0, 2);
+    QQuickItem* row = item("horizontal");
+    EXPECT_EQ(QPointF(x(row), y(row)), QPointF(5, 5 + h(item("inputString"))));
+    EXPECT_EQ(candidate(0)->property("font").value<QFont>().pixelSize(), 13);
+}

@@ -1,0 +1,160 @@
+#include "Startup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDebug>
+#include <QLocale>
+#include <QTranslator>
+
+#include <fcitx-utils/utils.h>
+
+#include "Lumo_Log.h"
+#include "lumo_config.h"
+
+namespace {
+
+// Shared by the path helpers and isRunning; only the GUI thread uses it.
+char filePath[512];
+
+const size_t kMaxLogPath = 260;
+const int kFcitxChecks = 10;
+
+char* formatPath(const char* dir, const char* name) {
+    std::snprintf(filePath, sizeof filePath, "%s%s", dir, name ? name : "");
+    std::printf("%s\n", filePath);
+    return filePath;
+}
+
+}  // namespace
+
+char* getRevidadaSharePath(const char* name) {
+    return formatPath(LUMO_SHARE_DIR, name);
+}
+
+char* getRevidadaBinPath(const char* name) {
+    return formatPath(LUMO_BIN_DIR, name);
+}
+
+int isRunning() {
+    std::snprintf(filePath, sizeof filePath, "/tmp/lumoime-revidada:%d.pid",
+                  fcitx_utils_get_display_number());
+
+    // The file sits in a world-writable directory under a name anyone can guess: never follow a
+    // link planted there, and never write into anything but a plain file of its own, or another
+    // user could make the panel overwrite any file the panel's user can write.
+    const int fd = ::open(filePath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::printf("Can not open %s: %s.\n", filePath, std::strerror(errno));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        std::printf("Can not open %s: %s.\n", filePath, "not a regular file");
+        ::close(fd);
+        return -1;
+    }
+
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (::fcntl(fd, F_SETLK, &lock) < 0) {
+        std::printf("Can not lock %s: %s.\n", filePath, std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+
+    // The descriptor stays open on purpose: the lock lasts exactly as long as this process.
+    char pid[32];
+    const int len = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, pid, static_cast<size_t>(len)) != len)
+        LUMO_WARN("isRunning | writing the pid to %s failed: %s", filePath, std::strerror(errno));
+    return 0;
+}
+
+int fcitxIsNotRunning() {
+    const QString name =
+        QString::asprintf("%s-%d", "org.fcitx.Fcitx", fcitx_utils_get_display_number());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return -1;
+
+    // A name without owner makes the call fail, which reads as an empty owner.
+    const QString owner = bus.interface()->serviceOwner(name).value();
+    qDebug().noquote() << "reply.value():" << owner;
+    return owner.isEmpty() ? 1 : 0;
+}
+
+std::string joinLogPath(const std::string& first, const std::string& second) {
+    std::string joined = first;
+    const bool firstEnds = !joined.empty() && joined.back() == '/';
+    const bool secondStarts = !second.empty() && second.front() == '/';
+    if (firstEnds && secondStarts)
+        joined += second.substr(1);
+    else if (firstEnds || secondStarts)
+        joined += second;
+    else
+        joined += "/" + second;
+    return joined.size() > kMaxLogPath ? std::string() : joined;
+}
+
+int logInit() {
+    const char* home = std::getenv("HOME");
+    // Without HOME the literal text is used as it is: no tilde expansion.
+    const std::string dir = home ? joinLogPath(home, ".cache/orvane/ime") : "~/.cache/orvane/ime";
+    const std::string cfgFile =
+        dir.empty() ? std::string() : joinLogPath(dir, "lumoime-revidada.ini");
+    const std::string logFile =
+        dir.empty() ? std::string() : joinLogPath(dir, "lumoime-revidada.log");
+    std::printf("lumoime-revidada | cfg_file:%s, log_file:%s\n", cfgFile.c_str(), logFile.c_str());
+    if (cfgFile.empty() || logFile.empty()) {
+        // A truncated path would point somewhere unrelated: run without a log instead.
+        std::printf("lumoime-revidada | log path too long, no log file\n");
+        return 0;
+    }
+
+    DeraraRad_Cfg_T cfg(logFile, "lumoime-revidada log", LUMO_DERARARAD::lgm_text);
+    cfg.flush_always(true);
+    cfg.max_count(10);
+    cfg.max_size(10485760);
+    cfg.level(LUMO_DERARARAD::lgl_all);
+    cfg.output(LUMO_DERARARAD::lgo_file | LUMO_DERARARAD::lgo_console);
+    // Values in the configuration file, when there is one, override these defaults.
+    DeraraRad_Singleton::open(cfgFile.c_str(), "logger", &cfg);
+
+    LUMO_WARN("lumoime-revidada | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL",
+              cfgFile.c_str(), logFile.c_str());
+    return 0;
+}
+
+void loadTranslation(QTranslator& translator) {
+    if (QLocale::system().name() != QLatin1String("zh_CN"))
+        return;
+    const QString qm = QString::fromLocal8Bit(getRevidadaSharePath("zh_CN.qm"));
+    if (!translator.load(qm))
+        qDebug() << "load qm error.";
+}
+
+bool waitForFcitx() {
+    bool found = false;
+    for (int check = 1; check <= kFcitxChecks; ++check) {
+        if (fcitxIsNotRunning() == 0) {
+            found = true;
+            break;
+        }
+        qDebug() << "Fcitx not running.";
+        if (check < kFcitxChecks)
+            ::sleep(1);
+    }
+    qDebug() << "fcitxIsNotRunning():" << fcitxIsNotRunning();
+    return found;
+}

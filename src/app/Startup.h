@@ -1,0 +1,31 @@
+#pragma once
+// Process start-up helpers: the installed locations, the per-display single-instance lock,
+// the process log, and the wait for fcitx on the session bus.
+
+#include <string>
+
+class QTranslator;
+
+// "<share dir>name" / "<bin dir>name", echoed to standard output. Both return one shared
+// buffer that the next call of either (or of isRunning) overwrites: copy the text at once.
+char* getRevidadaSharePath(const char* name);
+char* getRevidadaBinPath(const char* name);
+
+// Takes the lock of this X display. 0 when this process now holds it (the lock file stays
+// open until the process ends); -1 after printing why not.
+int isRunning();
+
+// -1 without a session bus, 1 while fcitx's bus name has no owner, 0 when it has one.
+int fcitxIsNotRunning();
+
+// Opens the process log under $HOME/.cache/orvane/ime. Always 0.
+int logInit();
+
+// `first` and `second` joined by exactly one "/"; empty when longer than the path limit.
+std::string joinLogPath(const std::string& first, const std::string& second);
+
+// Loads the Chinese translation into `translator` when the system locale is zh_CN.
+void loadTranslation(QTranslator& translator);
+
+// Checks for fcitx up to ten times, one second apart; true as soon as it is there.
+bool waitForFcitx();

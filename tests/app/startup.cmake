@@ -1,0 +1,10 @@
+# Process start-up: the helpers in-process, and the real program (detaching, the per-display
+# lock, the wait for fcitx) on the test's private bus.
+lumo_add_gtest(startup_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_unit_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/startup_process_test.cpp
+    LIBS lumo_app Qt5::DBus
+    QT_MAIN)
+add_dependencies(startup_test lumoime-revidada)
+target_compile_definitions(startup_test PRIVATE
+    LUMO_PANEL_BINARY="$<TARGET_FILE:lumoime-revidada>")

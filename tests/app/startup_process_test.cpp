@@ -1,0 +1,385 @@
+// The real lumoime-revidada program: it detaches, takes the per-display lock and waits for
+// fcitx on the test's private bus. The test process makes itself the subreaper of its
+// descendants, so the detached panels become its children and their exit statuses are seen
+// exactly as the system would see them, with nothing in the program changed for the test.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <QDBusConnection>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "lumo_config.h"
+
+using lumo::test::ChildProcess;
+using lumo::test::waitUntil;
+
+namespace {
+
+const char* kProgram = LUMO_PANEL_BINARY;
+
+std::string lockPath(int display) {
+    return "/tmp/lumoime-revidada:" + std::to_string(display) + ".pid";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        ++n;
+    return n;
+}
+
+// True while someone holds a lock on the file (so the display is in use).
+bool lockHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// "S", "Z", ... of a process; empty when there is none.
+std::string procState(pid_t pid, pid_t* ppid = nullptr, std::string* comm = nullptr) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+        return {};
+    if (comm)
+        *comm = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    rest >> state >> parent;
+    if (ppid)
+        *ppid = static_cast<pid_t>(parent);
+    return state;
+}
+
+bool alive(pid_t pid) {
+    const std::string state = procState(pid);
+    return !state.empty() && state != "Z";
+}
+
+class StartupProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        // Two display numbers of our own, far above any a desktop uses, free of other tests.
+        display_ = 9000 + (::getpid() % 450) * 2;
+        while (lockHeld(lockPath(display_)) || lockHeld(lockPath(display_ + 1)))
+            display_ += 2;
+        dir_ = lumo::test::makeTempDir("startup");
+    }
+
+    void TearDown() override {
+        for (pid_t pid : panels())
+            ::kill(pid, SIGKILL);
+        waitEnded({}, 5000);
+        for (const QString& name : owned_)
+            QDBusConnection::sessionBus().unregisterService(name);
+        for (int d : {display_, display_ + 1})
+            ::unlink(lockPath(d).c_str());
+        lumo::test::removeTree(dir_);
+    }
+
+    // Starts the program on `display`; the command returns as soon as it has detached.
+    void start(ChildProcess& cmd, int display, std::map<std::string, std::string> env = {},
+               std::vector<std::string> argv = {}) {
+        env["DISPLAY"] = ":" + std::to_string(display);
+        argv.push_back(kProgram);
+        ASSERT_TRUE(cmd.start(argv, env));
+        ASSERT_EQ(cmd.wait(10000), 0) << cmd.output();
+    }
+
+    // Plays fcitx: owns its bus name for `display` on the private bus.
+    void ownFcitxName(int display) {
+        const QString name = QString("org.fcitx.Fcitx-%1").arg(display);
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerService(name));
+        owned_.push_back(name);
+    }
+
+    // The panel processes that have become this test's children.
+    static std::vector<pid_t> panels() {
+        std::vector<pid_t> found;
+        DIR* proc = ::opendir("/proc");
+        if (!proc)
+            return found;
+        while (dirent* e = ::readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= 0)
+                continue;
+            pid_t ppid = 0;
+            std::string comm;
+            if (procState(pid, &ppid, &comm).empty() || ppid != ::getpid())
+                continue;
+            if (comm.rfind("lumoime-revid", 0) == 0)
+                found.push_back(pid);
+        }
+        ::closedir(proc);
+        return found;
+    }
+
+    // Waits until every panel except those in `keep` has ended; returns their exit statuses
+    // (128 + signal when killed). The intermediate process of the detaching ends with 0.
+    static std::multiset<int> waitEnded(const std::set<pid_t>& keep, int timeoutMs) {
+        std::multiset<int> statuses;
+        const bool done = waitUntil(
+            [&] {
+                // Done only when a fresh look finds none: a process reaped just now may have
+                // handed its child (the detached panel) over to us a moment ago.
+                bool left = false;
+                for (pid_t pid : panels()) {
+                    if (keep.count(pid))
+                        continue;
+                    left = true;
+                    int st = 0;
+                    if (::waitpid(pid, &st, WNOHANG) == pid)
+                        statuses.insert(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+                }
+                return !left;
+            },
+            timeoutMs);
+        if (!done)
+            ADD_FAILURE() << "a panel is still running";
+        return statuses;
+    }
+
+    // A refused start ends at once with status 1 and goes no further. Its status reaches us
+    // only when fcitx's intermediate process of the detaching ended first: that process
+    // ignores SIGCHLD, so a child ending before it leaves no status at all. Any status we do
+    // see must be 1 (the intermediate process ends with 0).
+    static void expectRefused(const std::multiset<int>& ended, const ChildProcess& cmd) {
+        EXPECT_EQ(ended.size(), ended.count(0) + ended.count(1)) << cmd.output();
+        EXPECT_LE(ended.count(1), 1u);
+        EXPECT_EQ(cmd.output().find("reply.value():"), std::string::npos) << cmd.output();
+    }
+
+    // The pid in the lock file once a live process holds the lock, else 0.
+    pid_t waitForLockOwner(int display, pid_t other = 0) {
+        pid_t pid = 0;
+        waitUntil(
+            [&] {
+                pid = static_cast<pid_t>(std::atoi(readFile(lockPath(display)).c_str()));
+                return pid > 0 && pid != other && alive(pid) && lockHeld(lockPath(display));
+            },
+            10000);
+        return pid > 0 && pid != other && alive(pid) ? pid : 0;
+    }
+
+    int display_ = 0;
+    std::string dir_;
+    std::vector<QString> owned_;
+};
+
+TEST_F(StartupProcessTest, SecondStartOnTheSameDisplayIsRefusedUntilTheFirstEnds) {
+    ownFcitxName(display_);
+    ChildProcess first;
+    start(first, display_);
+    const pid_t firstPid = waitForLockOwner(display_);
+    ASSERT_GT(firstPid, 0) << first.output();
+    EXPECT_EQ(readFile(lockPath(display_)), std::to_string(firstPid) + "\n");
+    ASSERT_TRUE(waitUntil(
+        [&] { return first.output().find("fcitxIsNotRunning(): 0") != std::string::npos; }, 10000))
+        << first.output();
+    struct stat st {};
+    ASSERT_EQ(::stat(lockPath(display_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    ChildProcess second;
+    start(second, display_);
+    expectRefused(waitEnded({firstPid}, 10000), second);
+    EXPECT_NE(second.output().find("Can not lock " + lockPath(display_) + ": "), std::string::npos)
+        << second.output();
+    EXPECT_EQ(readFile(lockPath(display_)), std::to_string(firstPid) + "\n");
+    EXPECT_TRUE(alive(firstPid));
+
+    // The pid file stays behind, but the lock went with the process.
+    ::kill(firstPid, SIGKILL);
+    waitEnded({}, 5000);
+    ChildProcess third;
+    start(third, display_);
+    const pid_t thirdPid = waitForLockOwner(display_, firstPid);
+    ASSERT_GT(thirdPid, 0) << third.output();
+    EXPECT_EQ(readFile(lockPath(display_)), std::to_string(thirdPid) + "\n");
+}
+
+TEST_F(StartupProcessTest, TwoDisplaysRunSideBySide) {
+    ownFcitxName(display_);
+    ownFcitxName(display_ + 1);
+    ChildProcess a, b;
+    start(a, display_);
+    start(b, display_ + 1);
+    const pid_t pidA = waitForLockOwner(display_);
+    const pid_t pidB = waitForLockOwner(display_ + 1);
+    ASSERT_GT(pidA, 0) << a.output();
+    ASSERT_GT(pidB, 0) << b.output();
+    EXPECT_NE(pidA, pidB);
+    for (ChildProcess* p : {&a, &b}) {
+        EXPECT_TRUE(waitUntil(
+            [&] { return p->output().find("fcitxIsNotRunning(): 0") != std::string::npos; }, 10000))
+            << p->output();
+    }
+    EXPECT_TRUE(alive(pidA));
+    EXPECT_TRUE(alive(pidB));
+}
+
+TEST_F(StartupProcessTest, FcitxAppearingAtTheFourthCheckLetsStartUpGoOn) {
+    ChildProcess panel;
+    start(panel, display_);
+    ASSERT_TRUE(
+        waitUntil([&] { return countOf(panel.output(), "Fcitx not running.") >= 3; }, 10000))
+        << panel.output();
+    ownFcitxName(display_);
+    ASSERT_TRUE(waitUntil(
+        [&] { return panel.output().find("fcitxIsNotRunning(): 0") != std::string::npos; }, 5000))
+        << panel.output();
+    EXPECT_EQ(countOf(panel.output(), "Fcitx not running."), 3) << panel.output();
+    const pid_t pid = waitForLockOwner(display_);
+    ASSERT_GT(pid, 0);
+    // It now runs its event loop instead of ending.
+    ::usleep(300 * 1000);
+    EXPECT_TRUE(alive(pid));
+}
+
+TEST_F(StartupProcessTest, FcitxNeverAppearingEndsWith255AfterTenChecks) {
+    ChildProcess panel;
+    start(panel, display_);
+    const std::multiset<int> ended = waitEnded({}, 20000);
+    EXPECT_EQ(ended.count(255), 1u) << panel.output();
+    EXPECT_EQ(countOf(panel.output(), "Fcitx not running."), 10) << panel.output();
+    EXPECT_NE(panel.output().find("fcitxIsNotRunning(): 1"), std::string::npos);
+}
+
+TEST_F(StartupProcessTest, WithoutHomeTheLiteralLogPathIsUsed) {
+    ChildProcess panel;
+    // Run from a scratch directory: relative log paths land there.
+    start(panel, display_, {{"HOME", ""}}, {"/usr/bin/env", "-C", dir_});
+    EXPECT_NE(panel.output().find("lumoime-revidada | cfg_file:~/.cache/orvane/ime/"
+                                  "lumoime-revidada.ini, log_file:~/.cache/orvane/ime/"
+                                  "lumoime-revidada.log\n"),
+              std::string::npos)
+        << panel.output();
+    EXPECT_EQ(countOf(panel.output(), "lumoime-revidada | cfg_file:"), 1) << panel.output();
+    EXPECT_GT(waitForLockOwner(display_), 0) << panel.output();
+}
+
+struct Planted {
+    const char* what;
+    const char* reason;  // text after the path in the refusal
+};
+
+void PrintTo(const Planted& p, std::ostream* os) {
+    *os << p.what;
+}
+
+class StartupLockFileTest : public StartupProcessTest,
+                            public ::testing::WithParamInterface<Planted> {};
+
+// Someone else placed something at the lock path: the panel must not write into it.
+TEST_P(StartupLockFileTest, PlantedLockFileIsRefused) {
+    const Planted& p = GetParam();
+    const std::string lock = lockPath(display_);
+    const std::string victim = dir_ + "/victim";
+    std::ofstream(victim) << "precious\n";
+    const std::string what = p.what;
+    if (what == "symlink") {
+        ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+    } else if (what == "dangling symlink") {
+        ASSERT_EQ(::symlink((dir_ + "/new").c_str(), lock.c_str()), 0);
+    } else if (what == "fifo") {
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+    } else if (what == "hard link") {
+        if (::link(victim.c_str(), lock.c_str()) != 0)
+            GTEST_SKIP() << "no hard link to /tmp";
+    }
+
+    ChildProcess panel;
+    start(panel, display_);
+    expectRefused(waitEnded({}, 10000), panel);
+    EXPECT_NE(panel.output().find("Can not open " + lock + ": " + p.reason + ".\n"),
+              std::string::npos)
+        << panel.output();
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_NE(::access((dir_ + "/new").c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, StartupLockFileTest,
+                         ::testing::Values(Planted{"symlink", "Too many levels of symbolic links"},
+                                           Planted{"dangling symlink",
+                                                   "Too many levels of symbolic links"},
+                                           Planted{"fifo", "not a regular file"},
+                                           Planted{"hard link", "not a regular file"}),
+                         [](const ::testing::TestParamInfo<Planted>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+struct Locale {
+    const char* lang;
+    bool loads;
+};
+
+void PrintTo(const Locale& l, std::ostream* os) {
+    *os << l.lang;
+}
+
+class StartupTranslationTest : public StartupProcessTest,
+                               public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(StartupTranslationTest, ChineseTranslationIsLoadedOnlyForZhCN) {
+    const std::string qm = std::string(LUMO_SHARE_DIR) + "zh_CN.qm";
+    if (::access(qm.c_str(), F_OK) == 0)
+        GTEST_SKIP() << qm << " is installed here";
+    ChildProcess panel;
+    start(panel, display_,
+          {{"LANG", GetParam().lang}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}});
+    ASSERT_TRUE(waitUntil(
+        [&] { return panel.output().find("reply.value():") != std::string::npos; }, 10000))
+        << panel.output();
+    const std::string out = panel.output();
+    EXPECT_EQ(out.find(qm + "\n") != std::string::npos, GetParam().loads) << out;
+    EXPECT_EQ(out.find("load qm error.") != std::string::npos, GetParam().loads) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, StartupTranslationTest,
+                         ::testing::Values(Locale{"zh_CN.UTF-8", true}, Locale{"C", false},
+                                           Locale{"en_US.UTF-8", false}),
+                         [](const ::testing::TestParamInfo<Locale>& info) {
+                             std::string name = info.param.lang;
+                             for (char& c : name)
+                                 if (c == '.' || c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace

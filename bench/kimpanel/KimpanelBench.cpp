@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -20,7 +20,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the machines are shared, and wall time would mostly measure the others.
+double cpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
 
 struct Page {
     QStringList labels, candis, attrs;
@@ -61,20 +66,20 @@ void BM_TenCandidatePage(benchmark::State& state) {
             wire.push_back(s.toUtf8());
     const int64_t n = state.iterations();
     QStringList out;
-    auto t0 = Clock::now();
+    double t0 = cpuNs();
     for (int64_t i = 0; i < n; ++i) {
         copyWireStrings(wire, out);
         benchmark::DoNotOptimize(out);
     }
-    const double refNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
-    t0 = Clock::now();
+    const double refNs = (cpuNs() - t0) / n;
+    t0 = cpuNs();
     for (int64_t i = 0; i < n; ++i) {
         QString log;
         KimpanelLookupTable t =
             Args2LookupTable(page.labels, page.candis, page.attrs, false, true, log);
         benchmark::DoNotOptimize(t);
     }
-    const double pageNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
+    const double pageNs = (cpuNs() - t0) / n;
     state.counters["ns_per_page"] = pageNs;
     state.counters["ref_copy_ns"] = refNs;
     state.counters["ratio_to_copy"] = pageNs / refNs;

@@ -51,8 +51,12 @@ int countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// True while someone holds a lock on the file (so the display is in use).
+// True while someone holds a lock on the file (so the display is in use), or when something
+// other than a plain file sits there.
 bool lockHeld(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return true;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -288,6 +292,30 @@ TEST_F(StartupProcessTest, WithoutHomeTheLiteralLogPathIsUsed) {
         << panel.output();
     EXPECT_EQ(countOf(panel.output(), "lumoime-revidada | cfg_file:"), 1) << panel.output();
     EXPECT_GT(waitForLockOwner(display_), 0) << panel.output();
+    // No tilde expansion: the log lands under a directory literally named "~".
+    EXPECT_NE(readFile(dir_ + "/~/.cache/orvane/ime/lumoime-revidada.log")
+                  .find("lumoime-revidada | pHOME:NULL, cfg_file:~/.cache/orvane/ime/"),
+              std::string::npos);
+}
+
+TEST_F(StartupProcessTest, LogGoesUnderHome) {
+    ChildProcess panel;
+    start(panel, display_);
+    const std::string home = std::getenv("HOME");
+    const std::string dir = home + "/.cache/orvane/ime/";
+    EXPECT_NE(
+        panel.output().find("lumoime-revidada | cfg_file:" + dir +
+                            "lumoime-revidada.ini, log_file:" + dir + "lumoime-revidada.log\n"),
+        std::string::npos)
+        << panel.output();
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(dir + "lumoime-revidada.log").find("[WAN]") != std::string::npos; },
+        5000));
+    EXPECT_NE(readFile(dir + "lumoime-revidada.log")
+                  .find("lumoime-revidada | pHOME:" + home + ", cfg_file:" + dir +
+                        "lumoime-revidada.ini, log_file:" + dir + "lumoime-revidada.log"),
+              std::string::npos)
+        << readFile(dir + "lumoime-revidada.log");
 }
 
 struct Planted {

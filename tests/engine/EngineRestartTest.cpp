@@ -65,6 +65,8 @@ TEST(EngineRestart, EveryRestartEndsInANewLoginWithoutGrowingThreadsOrFds) {
     }
     const int threads = countEntries("/proc/self/task");
     const int fds = countEntries("/proc/self/fd");
+    RecordProperty("threads_after_5", baseThreads);
+    RecordProperty("fds_after_5", baseFds);
     RecordProperty("threads", threads);
     RecordProperty("fds", fds);
     EXPECT_LE(threads, baseThreads + 2) << "threads after restart 5: " << baseThreads;

@@ -183,11 +183,11 @@ TEST_F(SceneTest, HighlightedCandidateTakesTheFirstCandidateColour) {
     showPage(page(3));
     ASSERT_NE(candidate(2), nullptr);
     EXPECT_TRUE(candidate(1)->property("text").toString().contains(
-        QStringLiteral("color:#ff0000'>") + tenWords().at(1)));
+        QStringLiteral("color='#ff0000'>") + tenWords().at(1)));
     EXPECT_TRUE(candidate(0)->property("text").toString().contains(
-        QStringLiteral("color:#00a000'>") + tenWords().at(0)));
+        QStringLiteral("color='#00a000'>") + tenWords().at(0)));
     EXPECT_TRUE(
-        candidate(0)->property("text").toString().contains(QStringLiteral("color:#0000ff'>1.")));
+        candidate(0)->property("text").toString().contains(QStringLiteral("color='#0000ff'>1.")));
 
     // And on screen: red pixels inside the highlighted candidate only.
     ASSERT_TRUE(viewFollowsRoot());
@@ -209,7 +209,7 @@ TEST_F(SceneTest, HighlightedCandidateTakesTheFirstCandidateColour) {
     model->setHighLight(-1);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(candidate(i)->property("text").toString().contains(
-            QStringLiteral("color:#00a000'>") + tenWords().at(i)));
+            QStringLiteral("color='#00a000'>") + tenWords().at(i)));
 }
 
 TEST_F(SceneTest, ClickingACandidateSelectsItOnTheBus) {
@@ -300,4 +300,24 @@ TEST_F(SceneTest, OrientationSwitchPlacesTheListFromTheOtherSet) {
     QQuickItem* row = item("horizontal");
     EXPECT_EQ(QPointF(x(row), y(row)), QPointF(5, 5 + h(item("inputString"))));
     EXPECT_EQ(candidate(0)->property("font").value<QFont>().pixelSize(), 13);
+}
+
+// Candidate texts are shown as they are, never read as markup.
+TEST_F(SceneTest, MarkupInACandidateIsShownLiterally) {
+    installSkin();
+    KimpanelLookupTable table;
+    table.entries << KimpanelLookupTable::Entry{QStringLiteral("1."), QStringLiteral("斜"), {}}
+                  << KimpanelLookupTable::Entry{QStringLiteral("2."),
+                                                QStringLiteral("<i>斜</i>"),
+                                                {}}
+                  << KimpanelLookupTable::Entry{QStringLiteral("3."), QStringLiteral("&lt;"), {}};
+    ctrl->updateLookupTable(table);
+    ctrl->showLookupTable(true);
+    ASSERT_NE(candidate(2), nullptr);
+    const qreal plain = candidate(0)->property("contentWidth").toReal();
+    const qreal tagged = candidate(1)->property("contentWidth").toReal();
+    EXPECT_GT(tagged, plain + 20);  // the seven characters of the tags are on show
+    EXPECT_TRUE(candidate(1)->property("text").toString().contains(
+        QStringLiteral("&lt;i&gt;斜&lt;/i&gt;")));
+    EXPECT_TRUE(candidate(2)->property("text").toString().contains(QStringLiteral("&amp;lt;")));
 }

@@ -35,11 +35,16 @@ Rectangle {
         return BorderImage.Stretch
     }
 
-    // Rich text of one candidate: coloured label, coloured word, two spaces of gap.
+    // Rich text of one candidate: coloured label, coloured word, two spaces of gap. Labels
+    // and words are text, not markup: a candidate such as "<" or "&" shows as itself.
     function candidateHtml(label, text, highlighted) {
         var textColor = highlighted ? mainSkin.firstCandColor : mainSkin.otherColor
-        return "<font style='color:" + mainSkin.indexColor + "'>" + label + "</font>"
-                + "<font style='color:" + textColor + "'>" + text + "</font>&nbsp;&nbsp;"
+        return "<font color='" + mainSkin.indexColor + "'>" + escaped(label) + "</font>"
+                + "<font color='" + textColor + "'>" + escaped(text) + "</font>&nbsp;&nbsp;"
+    }
+
+    function escaped(s) {
+        return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 
     // Positive x: left edge x pixels in from the left; negative: right edge -x pixels in from
@@ -259,7 +264,8 @@ Rectangle {
         Text {
             id: candidate
             objectName: "candidate" + index
-            textFormat: Text.RichText
+            // The light-weight rich text of Qt Quick: colours without a text document per item.
+            textFormat: Text.StyledText
             font.pixelSize: mainWindow.candPixelSize
             readonly property var word: mainModel.candidateWords[index]
             text: word ? mainWindow.candidateHtml(word.cddLabel, word.cddText,

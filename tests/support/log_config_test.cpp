@@ -210,6 +210,8 @@ TEST_P(LogGarbageConfig, GivesDefaults) {
     EXPECT_EQ(cfg.file_name(), "a.log");
 }
 
+const char kNulBytes[] = "[logger]\nle\0vel=debug\nlevel\0=debug\n";
+
 std::string binaryJunk(unsigned seed, size_t size) {
     std::mt19937 rng(seed);
     std::string junk(size, '\0');
@@ -237,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         "[logger]\nlevel=\"debug\nstyle='none\ninclude=\nexclude= ;, \n",  // unbalanced quotes, no
                                                                            // words
         "[logger]\nlevel='de=bug'\nstyle=\"=\"\n", "[logger]\n=debug\n==\n=\n",
-        "[logger\nlevel=debug\n",                                     // unterminated section
-        std::string("[logger]\nle\0vel=debug\nlevel\0=debug\n", 38),  // NUL bytes
+        "[logger\nlevel=debug\n",                       // unterminated section
+        std::string(kNulBytes, sizeof(kNulBytes) - 1),  // NUL bytes
         "[logger]\r\nlevel=\x01\x02\r\nstyle=\t\r\n", "\xef\xbb\xbf[logger]\n[]\n[\n]\n",
         "[logger]\nmaxsize=99999999999999999999999\nlevel=x0\nhead=\n"));

@@ -275,3 +275,21 @@ TEST(LogFormat, FlushAlwaysWritesEveryLine) {
     EXPECT_EQ(messageLines(dir.lines("lumo.log")).size(), 1u);
     log.close();
 }
+
+TEST(LogFormat, SubjectsBoundsAndRawWrites) {
+    LogDir dir;
+    DeraraRad log;
+    ASSERT_EQ(log.open(dir.config("subjects=0x5\nhead=0")), 0);
+    char buf[16];
+    EXPECT_STREQ(log.subject(0x1f, buf, sizeof(buf)), "      1f");
+    const std::pair<int, bool> outputs[] = {{0, true},   {1, false}, {2, true},
+                                            {31, false}, {32, true}, {40, true}};
+    for (const auto& o : outputs) {
+        EXPECT_EQ(log.sub_output(o.first), o.second) << o.first;
+    }
+    EXPECT_TRUE(log.sub_output("anything"));
+    EXPECT_EQ(log.write_bound('-'), 0);
+    EXPECT_EQ(log.write("raw\n", 4), 0);
+    log.close();
+    EXPECT_EQ(dir.read("lumo.log"), std::string(80, '-') + "\nraw\n");
+}

@@ -8,6 +8,8 @@
 
 namespace {
 constexpr auto kSupervisionPeriod = std::chrono::milliseconds(100);
+// Received bodies kept while nobody listens yet; the oldest go first beyond this.
+constexpr size_t kMaxUnheard = 64;
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -70,8 +72,11 @@ int ImeGrpcClientMgr::AsyncSendData(ImeParamsBody& body) {
 void ImeGrpcClientMgr::setNotify(GrpcClient::GrpcClientNotify* notify) {
     if (!notify)
         return;
-    std::lock_guard<std::mutex> lock(m_notifyMutex);
-    notifiers_.push_back(notify);
+    {
+        std::lock_guard<std::mutex> lock(m_notifyMutex);
+        notifiers_.push_back(notify);
+    }
+    response_queue.enqueue(nullptr);  // lets the dispatcher hand over what it held
 }
 
 void ImeGrpcClientMgr::removeNotify(GrpcClient::GrpcClientNotify* notify) {
@@ -131,20 +136,40 @@ void ImeGrpcClientMgr::responseResultProc() {
         response_queue.wait_dequeue(body);
         if (m_stop)
             return;
-        if (!body)
-            continue;
-        LUMO_INFO(
-            "ImeGrpcClientMgr::responseResultProc | response->clientname:%s, "
-            "response->command:%s ,response->response:%d, response->data:%s",
-            body->clientname.c_str(), body->command.c_str(), body->response ? 1 : 0,
-            body->data.c_str());
         std::lock_guard<std::mutex> lock(m_notifyMutex);
-        for (auto* notify : notifiers_) {
-            if (body->response)
-                notify->onResponse(*body);
-            else
-                notify->onNotify(*body);
+        // A null body is the wake-up sent by setNotify: only the held bodies are due.
+        if (body) {
+            LUMO_INFO(
+                "ImeGrpcClientMgr::responseResultProc | response->clientname:%s, "
+                "response->command:%s ,response->response:%d, response->data:%s",
+                body->clientname.c_str(), body->command.c_str(), body->response ? 1 : 0,
+                body->data.c_str());
+            m_unheard.push_back(body);
         }
+        // Until the first receiver is registered the bodies are held, so that the engine's
+        // answer to the first login (sent while start-up is still pausing) is not lost.
+        if (notifiers_.empty()) {
+            if (m_unheard.size() > kMaxUnheard) {
+                LUMO_WARN("ImeGrpcClientMgr::responseResultProc | no receiver, dropped:%s",
+                          m_unheard.front()->command.c_str());
+                m_unheard.pop_front();
+            }
+            continue;
+        }
+        while (!m_unheard.empty()) {
+            ImeParamsBodyPtr next = m_unheard.front();
+            m_unheard.pop_front();
+            dispatch(*next);
+        }
+    }
+}
+
+void ImeGrpcClientMgr::dispatch(ImeParamsBody& body) {
+    for (auto* notify : notifiers_) {
+        if (body.response)
+            notify->onResponse(body);
+        else
+            notify->onNotify(body);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@ public:
     void GlobalInitalizeGrpc() override;
     int AsyncSendData(ImeParamsBody& body) override;
     // Receivers run on the dispatcher thread and must not call setNotify or removeNotify.
+    // Bodies received before the first receiver is registered (up to 64) are handed to it.
     void setNotify(GrpcClient::GrpcClientNotify* notify) override;
     void RemoveGrpcClient(const std::string& name) override;
 
@@ -50,6 +52,7 @@ private:
     void grpcClientHeartbeat();
     void asyncDataProcess();
     void responseResultProc();
+    void dispatch(ImeParamsBody& body);  // m_notifyMutex held
     // m_mutex held.
     void reconnect(ImeGrpcClientPtr& session);
     void queueControlBody(const std::string& name, const std::string& command);
@@ -60,7 +63,8 @@ private:
     moodycamel::BlockingConcurrentQueue<ImeParamsBodyPtr> response_queue;
     TimeWheel m_timeWheelObj;
     std::vector<GrpcClient::GrpcClientNotify*> notifiers_;
-    std::mutex m_notifyMutex;  // guards notifiers_; held while receivers run
+    std::deque<ImeParamsBodyPtr> m_unheard;  // received before any receiver was registered
+    std::mutex m_notifyMutex;  // guards notifiers_ and m_unheard; held while receivers run
 
     int m_keepAliveDelay = 1000;
     int64_t m_staleLimitMs = 5000000;

@@ -290,3 +290,47 @@ TEST_F(LinkTest, AnsweringEngineIsNotReconnected) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start-up registers its receiver only after a pause: what came before is handed over.
+TEST(LinkBeforeReceiver, EngineAnswerToTheFirstLoginIsHandedToTheFirstReceiver) {
+    auto* mgr = ImeGrpcClientMgr::instance();
+    EngineSim sim;
+    ASSERT_TRUE(sim.start());
+    mgr->GlobalInitalizeGrpc();
+    mgr->NewGrpcClient(kPanel);
+    ASSERT_TRUE(sim.waitForCount("login", 1, 5000));
+    sim.sendToAll(EngineSim::message("lumoime", "later"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    lumo::test::RecordingReceiver receiver;
+    mgr->setNotify(&receiver);
+    ASSERT_TRUE(receiver.waitForCount("later", 1, 3000));
+    const auto got = receiver.entries();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].body.command, "imeSelect");
+    EXPECT_EQ(got[0].body.params.at("select"), "true");
+    EXPECT_EQ(got[1].body.command, "later");
+    mgr->RemoveGrpcClient(kPanel);
+    mgr->removeNotify(&receiver);
+}
+
+TEST(LinkBeforeReceiver, OnlyTheLatestBodiesAreHeld) {
+    auto* mgr = ImeGrpcClientMgr::instance();
+    mgr->GlobalInitalizeGrpc();
+    for (int i = 0; i < 100; ++i) {
+        mgr->pushResult(std::make_shared<ImeParamsBody>("lumoime", "n" + std::to_string(i),
+                                                        ImeGrpcParam(), "", false, 0, "", false));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lumo::test::RecordingReceiver receiver;
+    mgr->setNotify(&receiver);
+    ASSERT_TRUE(receiver.waitForCount("n99", 1, 3000));
+    const auto got = receiver.entries();
+    ASSERT_EQ(got.size(), 64u);
+    EXPECT_EQ(got.front().body.command, "n36");
+    mgr->removeNotify(&receiver);
+}
+
+}  // namespace

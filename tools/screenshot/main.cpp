@@ -9,8 +9,10 @@
 
 #include "Backdrop.h"
 #include "DemoSkin.h"
+#include "EngineStandIn.h"
 #include "KimpanelLookupTable.h"
 #include "MainController.h"
+#include "MainModel.h"
 #include "TopLevel.h"
 
 namespace {
@@ -45,9 +47,41 @@ TopLevel* findTopLevel() {
 
 }  // namespace
 
+// Serves as when the engine selects the input method and waits for fcitx (driven by a client
+// typing into it) to bring up a page, then takes one picture of it.
+int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString& outDir) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EngineStandIn engine(ctrl);
+    if (ctrl->creatDBusService() != 0) {
+        std::printf("FAILED to serve\n");
+        return 1;
+    }
+    std::printf("serving\n");
+    std::fflush(stdout);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(top->isVisible() && MainModel::self()->candidateWordList().size() >= 5)) {
+        if (waited.elapsed() > 30000) {
+            std::printf("FAILED: no page from fcitx\n");
+            return 1;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    backdrop.setCaret(top->spotRect());
+    settle(800);
+    const QRect r = top->geometry().adjusted(-300, -80, 60, 40).intersected(screen->geometry());
+    const QString file = outDir + QStringLiteral("/candidate-fcitx-pinyin.png");
+    const bool ok = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const bool liveMode = argc > 1 && qstrcmp(argv[1], "--live") == 0;
+    const int outArg = liveMode ? 2 : 1;
+    const QString outDir =
+        argc > outArg ? QString::fromLocal8Bit(argv[outArg]) : QDir::currentPath();
     QDir().mkpath(outDir);
 
     MainController* ctrl = MainController::self();
@@ -59,6 +93,11 @@ int main(int argc, char** argv) {
     Backdrop backdrop;
     backdrop.setGeometry(area);
     backdrop.show();
+    if (liveMode) {
+        const int rc = live(ctrl, top, backdrop, outDir);
+        delete ctrl;
+        return rc;
+    }
 
     struct Shot {
         const char* name;

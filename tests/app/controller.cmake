@@ -14,4 +14,8 @@ if(TARGET lumo_kimpanel AND TARGET lumo_candidate AND TARGET lumo_skin)
     lumo_add_gtest(controller_scene_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_scene_test.cpp
         LIBS lumo_controller_testing QT_MAIN)
+    # Debian's fcitx 4 as the peer, on its own Xvfb.
+    lumo_add_gtest(controller_fcitx_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_fcitx_test.cpp
+        LIBS lumo_controller_testing QT_MAIN)
 endif()

@@ -294,43 +294,49 @@ TEST_F(LinkTest, AnsweringEngineIsNotReconnected) {
 namespace {
 
 // Start-up registers its receiver only after a pause: what came before is handed over.
-TEST(LinkBeforeReceiver, EngineAnswerToTheFirstLoginIsHandedToTheFirstReceiver) {
-    auto* mgr = ImeGrpcClientMgr::instance();
+class LinkBeforeReceiver : public ::testing::Test {
+protected:
+    void TearDown() override {
+        mgr_->RemoveGrpcClient(kPanel);
+        mgr_->removeNotify(&receiver_);
+    }
+    ImeGrpcClientMgr* mgr_ = ImeGrpcClientMgr::instance();
+    lumo::test::RecordingReceiver receiver_;
+};
+
+TEST_F(LinkBeforeReceiver, EngineAnswerToTheFirstLoginIsHandedToTheFirstReceiver) {
     EngineSim sim;
     ASSERT_TRUE(sim.start());
-    mgr->GlobalInitalizeGrpc();
-    mgr->NewGrpcClient(kPanel);
+    mgr_->GlobalInitalizeGrpc();
+    mgr_->NewGrpcClient(kPanel);
     ASSERT_TRUE(sim.waitForCount("login", 1, 5000));
+    // The simulator answers the login on its own thread; let that answer go out first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     sim.sendToAll(EngineSim::message("lumoime", "later"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    lumo::test::RecordingReceiver receiver;
-    mgr->setNotify(&receiver);
-    ASSERT_TRUE(receiver.waitForCount("later", 1, 3000));
-    const auto got = receiver.entries();
+    mgr_->setNotify(&receiver_);
+    ASSERT_TRUE(receiver_.waitForCount("later", 1, 3000));
+    const auto got = receiver_.entries();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].body.command, "imeSelect");
-    EXPECT_EQ(got[0].body.params.at("select"), "true");
+    EXPECT_EQ(got[0].body.params, (ImeGrpcParam{{"select", "true"}}));
     EXPECT_EQ(got[1].body.command, "later");
-    mgr->RemoveGrpcClient(kPanel);
-    mgr->removeNotify(&receiver);
+    mgr_->RemoveGrpcClient(kPanel);
 }
 
-TEST(LinkBeforeReceiver, OnlyTheLatestBodiesAreHeld) {
-    auto* mgr = ImeGrpcClientMgr::instance();
-    mgr->GlobalInitalizeGrpc();
+TEST_F(LinkBeforeReceiver, OnlyTheLatestBodiesAreHeld) {
+    mgr_->GlobalInitalizeGrpc();
     for (int i = 0; i < 100; ++i) {
-        mgr->pushResult(std::make_shared<ImeParamsBody>("lumoime", "n" + std::to_string(i),
-                                                        ImeGrpcParam(), "", false, 0, "", false));
+        mgr_->pushResult(std::make_shared<ImeParamsBody>("lumoime", "n" + std::to_string(i),
+                                                         ImeGrpcParam(), "", false, 0, "", false));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    lumo::test::RecordingReceiver receiver;
-    mgr->setNotify(&receiver);
-    ASSERT_TRUE(receiver.waitForCount("n99", 1, 3000));
-    const auto got = receiver.entries();
+    mgr_->setNotify(&receiver_);
+    ASSERT_TRUE(receiver_.waitForCount("n99", 1, 3000));
+    const auto got = receiver_.entries();
     ASSERT_EQ(got.size(), 64u);
     EXPECT_EQ(got.front().body.command, "n36");
-    mgr->removeNotify(&receiver);
 }
 
 }  // namespace

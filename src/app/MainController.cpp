@@ -91,8 +91,8 @@ void MainController::init() {
     qmlRegisterUncreatableType<CandidateWord>("LumoimeRevidada", 1, 0, "CandidateWord",
                                               QStringLiteral("made by the model only"));
 
-    // This small window needs no GL context: the software scene graph renders it faster to
-    // first frame and holds far less memory. An explicit QT_QUICK_BACKEND still wins.
+    // This small window needs no GL context; the software scene graph draws it on any X
+    // server without one. An explicit QT_QUICK_BACKEND still wins.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
         qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);

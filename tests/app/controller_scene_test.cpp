@@ -245,6 +245,7 @@ TEST_F(SceneTest, HoverDimsACandidate) {
     showPage(page(3));
     QQuickItem* c = candidate(1);
     ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(view->hasMouseTracking());  // moves without a button reach the scene
     QMouseEvent move(QEvent::MouseMove, centreOf(c), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_TRUE(qtWaitUntil([&] { return c->opacity() == 0.6; }, 2000));

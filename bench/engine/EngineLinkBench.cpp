@@ -2,12 +2,15 @@
 // by the simulator, delivered to a receiver), beside a raw gRPC ping-pong on the same loopback
 // server in the same run; and how many sends per second the link queues.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
@@ -20,11 +23,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts answers delivered by the link's dispatcher.
+// Counts answers delivered by the link's dispatcher. While a chain is running, each answer
+// queues the next request from inside the receiver, so that a chain of round trips measures the
+// link alone and not also the wake-up of a waiting benchmark thread.
 class CountingReceiver : public GrpcClient::GrpcClientNotify {
 public:
     void onNotify(ImeParamsBody&) override {}
     void onResponse(ImeParamsBody&) override {
+        if (chain_ > 0) {
+            --chain_;
+            ImeGrpcClientMgr::instance()->AsyncSendData(*next_);
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++answers_;
@@ -39,11 +48,21 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, timeout, [&] { return answers_ >= n; });
     }
+    // `n` round trips of `body`, one after the other; returns when the last answer arrived.
+    bool chain(ImeParamsBody& body, int n) {
+        const long want = answers() + n;
+        next_ = &body;
+        chain_ = n - 1;
+        ImeGrpcClientMgr::instance()->AsyncSendData(body);
+        return waitFor(want);
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
     long answers_ = 0;
+    std::atomic<int> chain_{0};  // requests still to queue; touched by the dispatcher only after
+    ImeParamsBody* next_ = nullptr;  // a chain was started
 };
 
 // One engine simulator, the link connected to it, and a raw stream to the same server.
@@ -91,10 +110,8 @@ struct World {
         if (!raw->Write(rawPing) || !raw->Read(&answer))
             std::abort();
     }
-    void linkRoundTrip() {
-        const long want = receiver.answers() + 1;
-        ImeGrpcClientMgr::instance()->AsyncSendData(ping);
-        if (!receiver.waitFor(want))
+    void linkRoundTrips(int n) {
+        if (!receiver.chain(ping, n))
             std::abort();
     }
     // Lets answers still in flight arrive before a measurement starts.
@@ -120,38 +137,45 @@ void BM_RawGrpcPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGrpcPingPong)->UseRealTime();
 
-void BM_LinkRoundTrip(benchmark::State& state) {
+// One round trip per iteration, including the wake-up of the waiting caller.
+void BM_LinkRoundTripWithCallerWake(benchmark::State& state) {
     World& w = world();
     w.settle();
     for (auto _ : state)
-        w.linkRoundTrip();
+        w.linkRoundTrips(1);
 }
-BENCHMARK(BM_LinkRoundTrip)->UseRealTime();
+BENCHMARK(BM_LinkRoundTripWithCallerWake)->UseRealTime();
 
-// Both kinds in alternating blocks, so that both see the same machine load; the ratio is the
-// link's round trip over the raw one.
+// Both kinds in short alternating blocks, so that both see the same machine load; the ratio is
+// the link's round trip over the raw one, as the median over the blocks (the machine is shared,
+// and a block that meets a burst of other work says nothing about either path).
 void BM_RoundTripRatio(benchmark::State& state) {
     World& w = world();
     w.settle();
-    const int block = 200;
+    const int block = 25;
+    std::vector<double> ratios;
     double rawNs = 0, linkNs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         for (int i = 0; i < block; ++i)
             w.rawRoundTrip();
         auto t1 = Clock::now();
-        for (int i = 0; i < block; ++i)
-            w.linkRoundTrip();
+        w.linkRoundTrips(block);
         auto t2 = Clock::now();
-        rawNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        linkNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        const double raw = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        const double link = std::chrono::duration<double, std::nano>(t2 - t1).count();
+        rawNs += raw;
+        linkNs += link;
+        ratios.push_back(link / raw);
     }
+    std::sort(ratios.begin(), ratios.end());
     const double n = static_cast<double>(state.iterations()) * block;
     state.counters["raw_us"] = rawNs / n / 1000.0;
     state.counters["link_us"] = linkNs / n / 1000.0;
-    state.counters["ratio"] = linkNs / rawNs;
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_total"] = linkNs / rawNs;
 }
-BENCHMARK(BM_RoundTripRatio)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTripRatio)->Iterations(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Producer side of AsyncSendData: the caller only enqueues. Bodies go to a name without a
 // session so that the sender drops them instead of loading the loopback.

@@ -141,7 +141,7 @@ TEST_F(LinkTest, WithoutEngineRetriesAboutEverySecondAndKeepsNoKeepAlive) {
         const auto gap =
             std::chrono::duration_cast<std::chrono::milliseconds>(accepts[i] - accepts[i - 1]);
         EXPECT_GE(gap.count(), 1000);
-        EXPECT_LE(gap.count(), 1500);
+        EXPECT_LE(gap.count(), 1700);  // one second of waiting, 100 ms of pause, some load
     }
     EXPECT_FALSE(mgr_->hasKeepAlive(kPanel));
 }

@@ -326,45 +326,44 @@ int IniFile::GetValues(const std::string& section, const std::string& key,
     return getValues(section, key, values, comments);
 }
 
-int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+std::string* IniFile::commentField(const std::string& section, const std::string& key,
+                                   std::string IniSection::*sectionField,
+                                   std::string IniItem::*itemField, const char* noSectionMsg,
+                                   int* rc) {
     IniSection* sect = getSection(section);
     if (sect == nullptr) {
-        errMsg = "not find the section " + section;
-        return ERR_NOT_FOUND_SECTION;
+        errMsg = noSectionMsg + section;
+        *rc = ERR_NOT_FOUND_SECTION;
+        return nullptr;
     }
-    if (key.empty()) {
-        *comment = sect->comment;
-        return RET_OK;
-    }
-    for (const IniItem& item : sect->items) {
-        if (item.key == key) {
-            *comment = item.comment;
-            return RET_OK;
-        }
+    if (key.empty())
+        return &(sect->*sectionField);
+    for (IniItem& item : sect->items) {
+        if (item.key == key)
+            return &(item.*itemField);
     }
     errMsg = "not find the key " + key;
-    return ERR_NOT_FOUND_KEY;
+    *rc = ERR_NOT_FOUND_KEY;
+    return nullptr;
+}
+
+int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+    int rc = RET_OK;
+    const std::string* field = commentField(section, key, &IniSection::comment, &IniItem::comment,
+                                            "not find the section ", &rc);
+    if (field != nullptr)
+        *comment = *field;
+    return rc;
 }
 
 int IniFile::GetRightComment(const std::string& section, const std::string& key,
                              std::string* comment) {
-    IniSection* sect = getSection(section);
-    if (sect == nullptr) {
-        errMsg = "not find the section " + section;
-        return ERR_NOT_FOUND_SECTION;
-    }
-    if (key.empty()) {
-        *comment = sect->rightComment;
-        return RET_OK;
-    }
-    for (const IniItem& item : sect->items) {
-        if (item.key == key) {
-            *comment = item.rightComment;
-            return RET_OK;
-        }
-    }
-    errMsg = "not find the key " + key;
-    return ERR_NOT_FOUND_KEY;
+    int rc = RET_OK;
+    const std::string* field = commentField(section, key, &IniSection::rightComment,
+                                            &IniItem::rightComment, "not find the section ", &rc);
+    if (field != nullptr)
+        *comment = *field;
+    return rc;
 }
 
 int IniFile::GetSections(std::vector<std::string>* sections) {
@@ -442,44 +441,22 @@ int IniFile::SetBoolValue(const std::string& section, const std::string& key, bo
 
 int IniFile::SetComment(const std::string& section, const std::string& key,
                         const std::string& comment) {
-    IniSection* sect = getSection(section);
-    if (sect == nullptr) {
-        errMsg = "Not find the section " + section;
-        return ERR_NOT_FOUND_SECTION;
-    }
-    if (key.empty()) {
-        sect->comment = comment;
-        return RET_OK;
-    }
-    for (IniItem& item : sect->items) {
-        if (item.key == key) {
-            item.comment = comment;
-            return RET_OK;
-        }
-    }
-    errMsg = "not find the key " + key;
-    return ERR_NOT_FOUND_KEY;
+    int rc = RET_OK;
+    std::string* field = commentField(section, key, &IniSection::comment, &IniItem::comment,
+                                      "Not find the section ", &rc);
+    if (field != nullptr)
+        *field = comment;
+    return rc;
 }
 
 int IniFile::SetRightComment(const std::string& section, const std::string& key,
                              const std::string& rightComment) {
-    IniSection* sect = getSection(section);
-    if (sect == nullptr) {
-        errMsg = "Not find the section " + section;
-        return ERR_NOT_FOUND_SECTION;
-    }
-    if (key.empty()) {
-        sect->rightComment = rightComment;
-        return RET_OK;
-    }
-    for (IniItem& item : sect->items) {
-        if (item.key == key) {
-            item.rightComment = rightComment;
-            return RET_OK;
-        }
-    }
-    errMsg = "not find the key " + key;
-    return ERR_NOT_FOUND_KEY;
+    int rc = RET_OK;
+    std::string* field = commentField(section, key, &IniSection::rightComment,
+                                      &IniItem::rightComment, "Not find the section ", &rc);
+    if (field != nullptr)
+        *field = rightComment;
+    return rc;
 }
 
 void IniFile::DeleteSection(const std::string& section) {

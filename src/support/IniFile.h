@@ -103,6 +103,11 @@ public:
 
 private:
     IniSection* getSection(const std::string& section);
+    // The section's own comment field (empty key) or that of its first item with `key`; null,
+    // with the code in `rc` and the message stored, when either is missing.
+    std::string* commentField(const std::string& section, const std::string& key,
+                              std::string IniSection::*sectionField,
+                              std::string IniItem::*itemField, const char* noSectionMsg, int* rc);
     int getValue(const std::string& section, const std::string& key, std::string* value,
                  std::string* comment);
     int getValues(const std::string& section, const std::string& key,

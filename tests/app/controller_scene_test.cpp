@@ -145,6 +145,17 @@ TEST_F(SceneTest, PreeditAndRowSitInsideTheMargins) {
     }
 }
 
+// Without a skin every margin and position is 0: the texts stay unplaced at the window's
+// edge, and the window must still hold all of them rather than shrink to the arrows' gaps.
+TEST_F(SceneTest, WithoutASkinTheWindowStillHoldsPreeditAndRow) {
+    showPage(page(5, false, true));
+    QQuickItem* input = item("inputString");
+    QQuickItem* row = item("horizontal");
+    ASSERT_GT(w(row), 0);
+    EXPECT_GE(root()->width(), std::ceil(std::max(x(input) + w(input), x(row) + w(row))));
+    EXPECT_GE(root()->height(), std::ceil(y(row) + h(row)));
+}
+
 TEST_F(SceneTest, DefaultArrowsSitAtTheRightEdgeAndWidenByTheirOffsets) {
     installSkin(0, 12, 16);
     showPage(page(3, false, true));

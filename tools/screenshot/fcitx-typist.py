@@ -23,7 +23,8 @@ ic.FocusIn()
 ic.SetCursorRect(760, 520, 2, 22)
 # Ctrl+Space turns the input method on; then the letters.
 ic.ProcessKeyEvent(dbus.UInt32(0x20), dbus.UInt32(65), dbus.UInt32(4), 0, dbus.UInt32(0))
-time.sleep(0.3)
+# A caller may need time between the two, e.g. to let the engine switch the panel on.
+time.sleep(float(os.environ.get("TYPIST_PAUSE", "0.3")))
 for ch in sys.argv[1] if len(sys.argv) > 1 else "nihao":
     ic.ProcessKeyEvent(dbus.UInt32(ord(ch)), dbus.UInt32(0), dbus.UInt32(0), 0, dbus.UInt32(0))
     time.sleep(0.05)

@@ -145,16 +145,18 @@ Rectangle {
     }
 
     // An item placed from the left/top widens the window to its far edge; one placed from
-    // the right/bottom (or not placed) reserves its offset instead.
+    // the right/bottom reserves its offset instead. An item left unplaced (position 0, as with
+    // a skin of zero margins) sits at the window's edge and also counts with its far edge:
+    // reserving nothing for it would cut the preedit and the candidates off.
     function growX(size, pos, item) {
-        if (pos > 0)
+        if (pos >= 0)
             size.width = Math.max(size.width, item.x + item.width)
         else
             size.extraWidth = Math.max(size.extraWidth, -pos)
     }
 
     function growY(size, pos, item) {
-        if (pos > 0)
+        if (pos >= 0)
             size.height = Math.max(size.height, item.y + item.height)
         else
             size.extraHeight = Math.max(size.extraHeight, -pos)

@@ -231,7 +231,7 @@ void MainController::updateProperty(const KimpanelProperty& prop) {
     if (mSystemTray)
         mSystemTray->setIcon(
             QIcon::fromTheme(prop.icon, QIcon::fromTheme(QStringLiteral("fcitx-kbd"))));
-    mModel->resetData();
+    resetModel();
 }
 
 void MainController::updatePreeditText(const QString& text, const QList<TextAttribute>&) {
@@ -295,6 +295,13 @@ void MainController::updatePreeditCaret(int pos) {
 
 void MainController::onUIConnected() {
     showStatusBar();
+}
+
+// The model's reset clears the three flags; the window must follow them, or it stays mapped as
+// an empty always-on-top rectangle over the user's application.
+void MainController::resetModel() {
+    mModel->resetData();
+    updateVisibility();
 }
 
 void MainController::updateVisibility() {
@@ -362,7 +369,7 @@ int MainController::creatDBusService() {
     mSystemTray->show();
     mSystemTray->setIcon(QIcon::fromTheme(QString::fromLatin1(kOwnIcon),
                                           QIcon::fromTheme(QStringLiteral("fcitx-kbd"))));
-    mModel->resetData();
+    resetModel();
 
     bus.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportAllSlots);
     return 0;
@@ -371,6 +378,9 @@ int MainController::creatDBusService() {
 int MainController::destoryDBusService() {
     LUMO_FUNC_TRACER("MainController::destoryDBusService");
     hideStatusBar();
+    // Off the bus no later update would hide what is shown now: the whole window goes.
+    mModel->setShowPreedit(false);
+    mModel->setShowTips(false);
     showLookupTable(false);
     // The kimpanel name goes whenever it was taken, also after a failed start whose control
     // service was owned by someone else: a deselected panel must not keep serving fcitx.

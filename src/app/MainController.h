@@ -73,6 +73,7 @@ private:
     void loadCfg();
     void loadScene();
     void updateVisibility();
+    void resetModel();
     void installSkin(SkinBase*& field, SkinBase* skin);
     void reportSelectFailure(const QString& error);
 

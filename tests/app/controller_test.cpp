@@ -5,7 +5,10 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QThread>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "controller_fixture.h"
 
@@ -210,6 +213,37 @@ TEST_F(ControllerTest, PropertyOfAnotherInputMethodWithdrawsTheService) {
     peer.broadcast("UpdateProperty", {QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin")});
     ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && owner(kHotel).isEmpty(); }));
     EXPECT_EQ(trayIcons(), 0);
+}
+
+// Whatever ends the typing session (another input method's property, the engine's deselection,
+// our own input method's property that resets the model) the window goes with what it showed:
+// no empty always-on-top rectangle stays mapped over the application.
+TEST_F(ControllerTest, WindowGoesWithTheStateThatEndsTyping) {
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        {"another input method",
+         [this] {
+             peer.broadcast("UpdateProperty",
+                            {QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin")});
+         }},
+        {"deselection", [this] { ctrl->onIMESelect(false); }},
+        {"own input method",
+         [this] {
+             peer.broadcast("UpdateProperty",
+                            {QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法")});
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.first);
+        ASSERT_TRUE(serve());
+        peer.broadcast("UpdatePreeditText", {QStringLiteral("nihao"), QString()});
+        peer.broadcast("ShowPreedit", {true});
+        peer.broadcast("UpdateAux", {QStringLiteral("提示"), QString()});
+        peer.broadcast("ShowAux", {true});
+        ASSERT_TRUE(qtWaitUntil([&] { return model->showTips() && top->isVisible(); }));
+        ending.second();
+        ASSERT_TRUE(qtWaitUntil([&] { return !model->showPreedit() && !model->showTips(); }));
+        EXPECT_FALSE(top->isVisible());
+    }
 }
 
 TEST_F(ControllerTest, ControlServiceOwnedElsewhereFailsWithoutTrayIcon) {

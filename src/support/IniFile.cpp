@@ -60,8 +60,14 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
     return done == text.size() && closed;
 }
 
-bool endsWithLineFeed(const std::string& s) {
-    return !s.empty() && s.back() == '\n';
+// Comment lines as stored, ended by a line feed even when the stored text lacks one, so that
+// the header or key written next never lands on a comment line (and is lost on reload).
+void appendCommentLines(std::string* data, const std::string& comment) {
+    if (comment.empty())
+        return;
+    *data += comment;
+    if (data->back() != '\n')
+        *data += '\n';
 }
 
 }  // namespace
@@ -154,8 +160,7 @@ int IniFile::Save() {
 int IniFile::SaveAs(const std::string& path) {
     std::string data;
     for (const auto& sect : sections_vt) {
-        if (!sect->comment.empty())
-            data += sect->comment;
+        appendCommentLines(&data, sect->comment);
         if (!sect->name.empty()) {
             data += '[';
             data += sect->name;
@@ -165,17 +170,13 @@ int IniFile::SaveAs(const std::string& path) {
             data += '\n';
         }
         for (const IniItem& item : sect->items) {
-            if (!item.comment.empty()) {
-                data += item.comment;
-                if (!endsWithLineFeed(data))
-                    data += '\n';
-            }
+            appendCommentLines(&data, item.comment);
             data += item.key;
             data += '=';
             data += item.value;
             if (!item.rightComment.empty())
                 data += " " + commentDelimiter + item.rightComment;
-            if (!endsWithLineFeed(data))
+            if (data.back() != '\n')
                 data += '\n';
         }
     }

@@ -387,6 +387,24 @@ TEST_F(IniTest, SaveAndReloadKeepsCommentsAndBlankLines) {
     EXPECT_EQ(read(copy), expected);
 }
 
+TEST_F(IniTest, CommentsWithoutLineEndStillLeaveHeadersAndKeysOnTheirOwnLines) {
+    IniFile ini;
+    ASSERT_EQ(load(ini, "top=0\n[s]\nk=1\n"), 0);
+    EXPECT_EQ(ini.SetComment("s", "", "# section"), 0);
+    EXPECT_EQ(ini.SetComment("s", "k", "# key"), 0);
+    EXPECT_EQ(ini.SetComment("", "top", "# first\n# second"), 0);
+    const std::string out = dir_ + "/out.ini";
+    ASSERT_EQ(ini.SaveAs(out), 0);
+    EXPECT_EQ(read(out), "# first\n# second\ntop=0\n# section\n[s]\n# key\nk=1\n");
+
+    IniFile again;
+    ASSERT_EQ(again.Load(out), 0);
+    std::string value;
+    EXPECT_EQ(again.GetStringValue("s", "k", &value), 0);
+    EXPECT_EQ(value, "1");
+    EXPECT_EQ(again.GetSectionNum(), 2);
+}
+
 TEST_F(IniTest, NewFileFromNothing) {
     IniFile ini;
     const std::string path = dir_ + "/server.ini";

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "IniFile.h"
+#include "Lumo_Log.h"
 
 namespace {
 const char kCfgDir[] = "/.config/orvane";
@@ -33,7 +34,15 @@ int ImeConfMgr::loadLocalPort() {
 
 int ImeConfMgr::saveLocalPort(const int& port) {
     inifile::IniFile ini;
-    ini.Load(getImeCfgPath());
+    const std::string path = getImeCfgPath();
+    const int loaded = ini.Load(path);
+    // A file that stops parsing part way holds only what came before the bad line: saving that
+    // would throw away the rest of the file.
+    if (loaded != inifile::RET_OK && loaded != inifile::ERR_OPEN_FILE_FAILED) {
+        LUMO_WARN("ImeConfMgr::saveLocalPort | %s left as it is: %s", path.c_str(),
+                  ini.GetErrMsg().c_str());
+        return -1;
+    }
     ini.SetIntValue(kSection, kKey, port);
     ini.Save();
     return 0;

@@ -12,7 +12,8 @@ public:
 
     // The port in the file, or 0 when the file, section or key is missing or not a number.
     int loadLocalPort();
-    // Records the port (creating the file, section and key as needed); always 0.
+    // Records the port (creating the file, section and key as needed) and answers 0; a file
+    // that cannot be parsed whole is left untouched and answers -1.
     int saveLocalPort(const int& port);
 
 private:

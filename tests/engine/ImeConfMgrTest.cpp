@@ -77,6 +77,22 @@ TEST_F(PortFile, SaveCreatesAndUpdatesKeepingOtherContent) {
     EXPECT_NE(text.find("# engine settings"), std::string::npos);
 }
 
+TEST_F(PortFile, SaveLeavesAFileThatDoesNotParseWholeUntouched) {
+    const std::string cases[] = {
+        "[ServerPort]\nport=1\nnot a key line\n[Other]\nkey=value\n",
+        "[ServerPort]\nport=1\n[Other]\n[Other]\nkey=value\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        write(text);
+        EXPECT_EQ(ImeConfMgr::instance()->saveLocalPort(6000), -1);
+        std::ifstream in(getImeCfgPath());
+        const std::string now((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, text);
+    }
+}
+
 TEST_F(PortFile, SaveToUnwritablePlaceStillAnswersZero) {
     // No .config/orvane directory: nothing can be written.
     EXPECT_EQ(ImeConfMgr::instance()->saveLocalPort(7000), 0);

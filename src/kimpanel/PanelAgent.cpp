@@ -1,5 +1,6 @@
 #include "PanelAgent.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -121,6 +122,10 @@ void PanelAgent::unRegisterService() {
         }
     }
     QDBusConnection::disconnectFromBus(kConnectionName);
+    // Broadcasts that matched before the subscriptions went are already queued for delivery
+    // to this object (as meta-call events). Off the bus they must not reach the panel: it
+    // could show a window that nothing would ever hide again.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void PanelAgent::selectCandidate(int idx) {

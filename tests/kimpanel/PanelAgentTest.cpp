@@ -469,6 +469,20 @@ TEST_F(PanelAgentBus, UnregisterFreesNameAndSilencesUntilNextRegister) {
     EXPECT_EQ(rec->names(), QStringList{"showAux"});
 }
 
+// The panel leaves the bus in answer to a broadcast (another input method's property); what
+// the framework sent right behind it is already on its way, and must not be handed on: nothing
+// would ever hide a window it shows.
+TEST_F(PanelAgentBus, UnregisterInsideADeliveryDropsWhatFollowsIt) {
+    QObject::connect(agent.get(), &PanelAgent::updateProperty, agent.get(),
+                     [this] { agent->unRegisterService(); });
+    peer->broadcast("UpdateProperty", {QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin")});
+    peer->broadcast("UpdateAux", {QStringLiteral("Pinyin"), QString()});
+    peer->broadcast("ShowAux", {true});
+    ASSERT_TRUE(qtWaitUntil([&] { return rec->indexOf(QStringLiteral("updateProperty")) >= 0; }));
+    qtSpin(300);
+    EXPECT_EQ(rec->names(), QStringList{"updateProperty"});
+}
+
 TEST_F(PanelAgentBus, FiftyCyclesLeaveOneWorkingRegistration) {
     for (int i = 0; i < 50; ++i) {
         agent->unRegisterService();

@@ -79,11 +79,17 @@ TEST_F(ControllerFcitxTest, TypedPinyinShowsAtTheCursorAndAClickCommitsThatWord)
     for (char c : std::string("ni"))
         ASSERT_TRUE(fcitx.key(ic, uint(c)));
 
+    // The page of "n" alone already fills the window: wait for the preedit of both keys, and
+    // give the page that fcitx sends right behind it time to arrive, or the click below may
+    // land on a page that fcitx replaces meanwhile.
     ASSERT_TRUE(qtWaitUntil(
-        [&] { return top->isVisible() && model->candidateWordList().size() >= 2; }, 10000))
-        << fcitx.output();
-    EXPECT_TRUE(model->inputString().startsWith(QStringLiteral("ni")))
-        << model->inputString().toStdString();
+        [&] {
+            return top->isVisible() && model->candidateWordList().size() >= 2 &&
+                   model->inputString().startsWith(QStringLiteral("ni"));
+        },
+        10000))
+        << fcitx.output() << model->inputString().toStdString();
+    lumo::test::qtSpin(300);
     EXPECT_EQ(top->spotRect(), QRect(300, 400, 2, 20));
     EXPECT_EQ(top->pos(), QPoint(300, 430));
     EXPECT_EQ(model->highLight(), 0);

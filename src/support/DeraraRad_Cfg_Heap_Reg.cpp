@@ -1,6 +1,8 @@
 #include "DeraraRad_Cfg_Heap_Reg.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,15 +21,28 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Opened without waiting, so that a FIFO or device placed under the name can never block the
+// logger (whose mutex is held while the file is read), and refused unless it is a plain file.
 FilePtr openRegular(const std::string& path, int* error) {
-    FilePtr file(path.empty() ? nullptr : fopen(path.c_str(), "re"));
-    if (!file) {
-        *error = path.empty() ? ENOENT : errno;
+    if (path.empty()) {
+        *error = ENOENT;
+        return nullptr;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
         return nullptr;
     }
     struct stat st;
-    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         *error = EINVAL;
+        return nullptr;
+    }
+    FilePtr file(fdopen(fd, "r"));
+    if (!file) {
+        *error = errno;
+        close(fd);
         return nullptr;
     }
     *error = 0;

@@ -16,14 +16,17 @@ namespace inifile {
 
 namespace {
 
-// Reads the whole file; false when it cannot be opened or read as a file.
+// Reads the whole file; false when it cannot be opened or is not a plain file. Opened without
+// waiting, so that a FIFO put under the name cannot block the reader, and a device such as
+// /dev/zero cannot feed it without end.
 bool readWholeFile(const std::string& path, std::string* text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return false;
     }
     char buf[65536];
@@ -43,10 +46,18 @@ bool readWholeFile(const std::string& path, std::string* text) {
     return ok;
 }
 
+// Writes only into a plain file: a FIFO or device under the name is refused, without waiting.
 bool writeWholeFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -1,10 +1,13 @@
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "FinishesWithin.h"
 #include "ImeConfMgr.h"
 #include "TempDir.h"
 
@@ -91,6 +94,18 @@ TEST_F(PortFile, SaveLeavesAFileThatDoesNotParseWholeUntouched) {
                               std::istreambuf_iterator<char>());
         EXPECT_EQ(now, text);
     }
+}
+
+TEST_F(PortFile, FifoInPlaceOfTheFileIsNotWaitedOn) {
+    write("");
+    unlink(getImeCfgPath().c_str());
+    ASSERT_EQ(mkfifo(getImeCfgPath().c_str(), 0644), 0);
+    auto port = std::make_shared<int>(-1);
+    ASSERT_TRUE(lumo::test::finishesWithin(3000, [port] {
+        *port = ImeConfMgr::instance()->loadLocalPort();
+        ImeConfMgr::instance()->saveLocalPort(6000);
+    }));
+    EXPECT_EQ(*port, 0);
 }
 
 TEST_F(PortFile, SaveToUnwritablePlaceStillAnswersZero) {

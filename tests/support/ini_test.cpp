@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "IniFile.h"
+#include "FinishesWithin.h"
 #include "TempDir.h"
 
 using inifile::IniFile;
@@ -403,6 +405,23 @@ TEST_F(IniTest, CommentsWithoutLineEndStillLeaveHeadersAndKeysOnTheirOwnLines) {
     EXPECT_EQ(again.GetStringValue("s", "k", &value), 0);
     EXPECT_EQ(value, "1");
     EXPECT_EQ(again.GetSectionNum(), 2);
+}
+
+TEST_F(IniTest, FifoOrDeviceIsNeitherWaitedOnNorReadOrWritten) {
+    const std::string fifo = dir_ + "/fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        auto codes = std::make_shared<std::pair<int, int>>(-1, -1);
+        ASSERT_TRUE(lumo::test::finishesWithin(3000, [path, codes] {
+            IniFile ini;
+            codes->first = ini.Load(path);
+            ini.SetIntValue("ServerPort", "port", 1);
+            codes->second = ini.SaveAs(path);
+        }));
+        EXPECT_EQ(codes->first, 6);
+        EXPECT_EQ(codes->second, 6);
+    }
 }
 
 TEST_F(IniTest, NewFileFromNothing) {

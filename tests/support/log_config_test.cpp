@@ -3,7 +3,12 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
+#include <memory>
+
 #include "DeraraRad_Cfg.h"
+#include "FinishesWithin.h"
 #include "log_fixture.h"
 
 using namespace LUMO_DERARARAD;
@@ -197,6 +202,18 @@ TEST(LogConfig, MissingFileKeepsDefaults) {
     // A directory is not a configuration file either.
     EXPECT_NE(cfg.read_config("logger", dir.dir().c_str()), 0);
     expectDefaults(cfg);
+}
+
+TEST(LogConfig, FifoIsNotWaitedOn) {
+    auto dir = std::make_shared<LogDir>();
+    const std::string fifo = dir->path("log.conf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    auto cfg = std::make_shared<DeraraRad_Cfg_T>("a.log", "Test Log", 0);
+    auto rc = std::make_shared<int>(0);
+    ASSERT_TRUE(lumo::test::finishesWithin(
+        3000, [dir, cfg, rc, fifo] { *rc = cfg->read_config("logger", fifo.c_str()); }));
+    EXPECT_NE(*rc, 0);
+    expectDefaults(*cfg);
 }
 
 class LogGarbageConfig : public ::testing::TestWithParam<std::string> {};

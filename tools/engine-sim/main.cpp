@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -23,6 +25,11 @@
 #include "EngineSim.h"
 
 namespace {
+
+struct CommandGate {
+    std::mutex mutex;
+    bool open = true;  // false once main is stopping the simulator
+};
 
 void usage() {
     std::printf(
@@ -121,14 +128,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "engine-sim | cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
     }
-    std::thread([&sim] {
+    // The reader of standard input is never joined (it may sit in a read for ever), so it must
+    // not reach the simulator once main has started to stop it: commands behind "quit" (or a
+    // line arriving during a stop by signal) are dropped at this gate.
+    auto gate = std::make_shared<CommandGate>();
+    std::thread([&sim, gate] {
         std::string line;
-        while (std::getline(std::cin, line))
+        while (std::getline(std::cin, line)) {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            if (!gate->open)
+                return;
             runCommand(sim, line);
+        }
     }).detach();
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = false;
+    }
     sim.stop();
     return 0;
 }

@@ -166,15 +166,17 @@ QString MainController::getLumoSkinName() const {
 
 void MainController::setSkinName(const QString& skinName) {
     LUMO_INFO("MainController::setSkinName | skinName:%s", qPrintable(skinName));
-    mSkinName = skinName;
-    PanelSettings()->setValue(QStringLiteral("CurtSkinType"), skinName);
-    mModel->setShowLookupTable(mModel->showLookupTable());
+    storeSkinName(mSkinName, "CurtSkinType", skinName);
 }
 
 void MainController::setLumoSkinName(const QString& skinName) {
     LUMO_INFO("MainController::setLumoSkinName | skinName:%s", qPrintable(skinName));
-    mLumoSkinName = skinName;
-    PanelSettings()->setValue(QStringLiteral("CurtLumoSkinType"), skinName);
+    storeSkinName(mLumoSkinName, "CurtLumoSkinType", skinName);
+}
+
+void MainController::storeSkinName(QString& field, const char* key, const QString& skinName) {
+    field = skinName;
+    PanelSettings()->setValue(QLatin1String(key), skinName);
     mModel->setShowLookupTable(mModel->showLookupTable());
 }
 

@@ -75,6 +75,7 @@ private:
     void updateVisibility();
     void resetModel();
     void installSkin(SkinBase*& field, SkinBase* skin);
+    void storeSkinName(QString& field, const char* key, const QString& skinName);
     void reportSelectFailure(const QString& error);
 
     // Status bar and tray menu: owned here once they exist; these are the places they hook in.

@@ -57,6 +57,23 @@ QList<KimpanelProperty> parseProperties(const QStringList& raw, QString& logstr)
     return props;
 }
 
+// Builds the page behind "UpdateLookupTable" and "SetLookupTable" and logs it for `caller`.
+// Lists of unequal length are refused (false), so that the page on show stays.
+bool buildLookupTable(const char* caller, const QStringList& labels, const QStringList& candis,
+                      const QStringList& attrlists, bool has_prev, bool has_next,
+                      KimpanelLookupTable& table) {
+    if (!LookupTableArgsConsistent(labels, candis, attrlists)) {
+        LUMO_WARN("%s | unequal lists labels:%d candis:%d attrs:%d, page ignored", caller,
+                  static_cast<int>(labels.size()), static_cast<int>(candis.size()),
+                  static_cast<int>(attrlists.size()));
+        return false;
+    }
+    QString logstr;
+    table = Args2LookupTable(labels, candis, attrlists, has_prev, has_next, logstr);
+    LUMO_INFO("%s | logstr:%s, ", caller, utf8(logstr).constData());
+    return true;
+}
+
 }  // namespace
 
 PanelAgent::PanelAgent(QObject* parent)
@@ -181,37 +198,19 @@ void PanelAgent::created() {
 
 void PanelAgent::UpdateLookupTable(const QStringList& labels, const QStringList& candis,
                                    const QStringList& attrlists, bool has_prev, bool has_next) {
-    if (!LookupTableArgsConsistent(labels, candis, attrlists)) {
-        LUMO_WARN(
-            "PanelAgent::UpdateLookupTable | unequal lists labels:%d candis:%d attrs:%d, "
-            "page ignored",
-            static_cast<int>(labels.size()), static_cast<int>(candis.size()),
-            static_cast<int>(attrlists.size()));
-        return;
-    }
-    QString logstr;
-    const KimpanelLookupTable table =
-        Args2LookupTable(labels, candis, attrlists, has_prev, has_next, logstr);
-    LUMO_INFO("PanelAgent::UpdateLookupTable | logstr:%s, ", utf8(logstr).constData());
-    Q_EMIT updateLookupTable(table);
+    KimpanelLookupTable table;
+    if (buildLookupTable("PanelAgent::UpdateLookupTable", labels, candis, attrlists, has_prev,
+                         has_next, table))
+        Q_EMIT updateLookupTable(table);
 }
 
 void PanelAgent::SetLookupTable(const QStringList& labels, const QStringList& candis,
                                 const QStringList& attrlists, bool has_prev, bool has_next,
                                 int cursor, int layout) {
-    if (!LookupTableArgsConsistent(labels, candis, attrlists)) {
-        LUMO_WARN(
-            "PanelAgent::SetLookupTable | unequal lists labels:%d candis:%d attrs:%d, "
-            "page ignored",
-            static_cast<int>(labels.size()), static_cast<int>(candis.size()),
-            static_cast<int>(attrlists.size()));
-        return;
-    }
-    QString logstr;
-    const KimpanelLookupTable table =
-        Args2LookupTable(labels, candis, attrlists, has_prev, has_next, logstr);
-    LUMO_INFO("PanelAgent::SetLookupTable | logstr:%s, ", utf8(logstr).constData());
-    Q_EMIT updateLookupTableFull(table, cursor, layout);
+    KimpanelLookupTable table;
+    if (buildLookupTable("PanelAgent::SetLookupTable", labels, candis, attrlists, has_prev,
+                         has_next, table))
+        Q_EMIT updateLookupTableFull(table, cursor, layout);
 }
 
 void PanelAgent::UpdatePreeditText(const QString& text, const QString& attr) {

@@ -79,7 +79,8 @@ void TimeWheel::addTask(TaskPtr task) {
 void TimeWheel::getPosAndCircle(int delay, int* pos, int* circle) const {
     const int ticks = delay / interval;
     *circle = ticks / slotNum;
-    *pos = (curIndex + ticks) % slotNum;
+    // Reduced before the addition: curIndex + ticks could pass INT_MAX for a long delay.
+    *pos = (curIndex + ticks % slotNum) % slotNum;
 }
 
 void TimeWheel::scanAndRunTask() {

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -93,6 +94,18 @@ TEST(TimeWheel, CyclicTasksKeepTheirPeriod) {
     EXPECT_EQ(w.runTicks("slow"), (std::vector<int>{26, 51, 76}));
     EXPECT_EQ(w.runTicks("turn"), (std::vector<int>{11, 21, 31, 41, 51, 61, 71}));
     EXPECT_TRUE(w.wheel.HasTask("slow"));
+}
+
+TEST(TimeWheel, LongestDelayIsQueuedWithoutOverflow) {
+    ManualWheel w(1, 10, true);
+    w.tick(7);  // a current index that the longest delay would push past the int range
+    ASSERT_EQ(w.add(INT_MAX, "far"), 0);
+    ASSERT_EQ(w.add(2, "near"), 0);
+    w.tick(30);
+    EXPECT_TRUE(w.runTicks("far").empty());
+    EXPECT_EQ(w.runTicks("near").size(), 14u);  // ticks 3, 5, ..., 29
+    EXPECT_TRUE(w.wheel.HasTask("far"));
+    EXPECT_EQ(w.wheel.RemoveTask("far"), 0);
 }
 
 TEST(TimeWheel, TasksOfOneSlotRunInQueueingOrder) {

@@ -23,7 +23,8 @@ public:
     virtual int empty() = 0;
     virtual int flush() = 0;
     virtual size_t size() = 0;
-    // Moves the content to `new_name` and starts afresh (empties when the names are equal).
+    // Moves the content to `new_name` and starts afresh (empties when the names are equal, or
+    // when the content cannot be moved).
     virtual int backup(const char* new_name) = 0;
     virtual void* handle() = 0;
     virtual DeraraRad_Mutex* mutex() = 0;

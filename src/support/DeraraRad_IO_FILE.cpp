@@ -117,5 +117,10 @@ int DeraraRad_IO_FILE::backup(const char* new_name) {
     int rc = ::rename(name.c_str(), new_name) == 0 ? 0 : errno;
     // Whatever became of the old file, logging goes on in a fresh one.
     int reopened = open(name.c_str(), lock_, LUMO_DERARARAD::lgm_text);
+    // Where no backup could be made the old content goes instead: the size limit still holds,
+    // and the next line does not try (and fail) again, adding a trailer and a header each time.
+    if (rc != 0 && reopened == 0) {
+        empty();
+    }
     return rc ? rc : reopened;
 }

@@ -1,6 +1,10 @@
 // Rotation by size into timestamped backups, bounded count, overwrite mode, and opening.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 #include <regex>
 
 #include "DeraraRad_Util.h"
@@ -135,6 +139,39 @@ TEST(LogRotate, OverwriteEmptiesTheFileInPlace) {
     EXPECT_FALSE(contains(content, "Continue-Time"));  // written before emptying, so lost
     EXPECT_TRUE(contains(content, "last line"));
     EXPECT_LE(content.size(), 20480u);
+}
+
+TEST(LogRotate, BackupThatCannotBeMadeStillKeepsTheSizeLimit) {
+    LogDir dir;
+    // Directories under every backup name of the coming seconds: renaming onto one fails.
+    const time_t now = time(nullptr);
+    for (time_t t = now - 1; t <= now + 10; ++t) {
+        struct tm tmv;
+        localtime_r(&t, &tmv);
+        char stamp[32];
+        strftime(stamp, sizeof(stamp), "%Y-%m-%d_%H-%M-%S", &tmv);
+        ASSERT_EQ(mkdir(dir.path(std::string("lumo_") + stamp + ".derararad").c_str(), 0755), 0);
+        for (int i = 1; i <= 99; ++i) {
+            char name[64];
+            snprintf(name, sizeof(name), "lumo_%s_%02d.derararad", stamp, i);
+            ASSERT_EQ(mkdir(dir.path(name).c_str(), 0755), 0);
+        }
+    }
+    DeraraRad log;
+    ASSERT_EQ(log.open(dir.config("maxsize=20480")), 0);
+    std::string chunk(1000, 'k');
+    for (int i = 0; i < 60; ++i) {
+        log.derararad_error("%02d %s", i, chunk.c_str());
+    }
+    log.derararad_error("last line");
+    log.close();
+    EXPECT_TRUE(dir.backups().empty());
+    std::string content = dir.read("lumo.log");
+    // The limit holds for the lines; the closing trailer comes on top.
+    EXPECT_LE(content.size(), 20480u + 200u);
+    EXPECT_TRUE(contains(content, "last line"));
+    EXPECT_LE(std::count(content.begin(), content.end(), '\t'), 12)
+        << "one header, one trailer: no rotation on every line";
 }
 
 TEST(LogRotate, CreatesMissingDirectories) {

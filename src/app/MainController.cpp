@@ -28,6 +28,16 @@ const char kControlService[] = "com.fcitx_revidada.hotel";
 const char kOwnIcon[] = "fcitx-lumoime";
 const char kSceneUrl[] = "qrc:/qml/main.qml";
 
+// X11 coordinates and sizes are 16-bit. A spot rectangle outside that range is garbage from the
+// bus; taken as it is, its edges would overflow int in the placement arithmetic.
+constexpr int kCoordMax = 32767;
+int spotCoord(int v) {
+    return qBound(-kCoordMax - 1, v, kCoordMax);
+}
+int spotExtent(int v) {
+    return qBound(0, v, kCoordMax);
+}
+
 // The panel's own settings file (user scope, native format: an INI file on Linux).
 class PanelSettings {
 public:
@@ -267,7 +277,11 @@ void MainController::updateSpotLocation(int x, int y) {
 }
 
 void MainController::updateSpotRect(int x, int y, int w, int h) {
-    mTopLevel->setSpotRect(QRect(x, y, w, h));
+    const QRect spot(spotCoord(x), spotCoord(y), spotExtent(w), spotExtent(h));
+    if (spot.x() != x || spot.y() != y || spot.width() != w || spot.height() != h)
+        LUMO_WARN("MainController::updateSpotRect | out of range x:%d, y:%d, w:%d, h:%d, clamped",
+                  x, y, w, h);
+    mTopLevel->setSpotRect(spot);
 }
 
 void MainController::showPreedit(bool toShow) {

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QThread>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -136,6 +137,34 @@ TEST_F(ControllerTest, KimpanelSignalsDriveTheModelAndTheWindow) {
     EXPECT_TRUE(top->isVisible());
     peer.broadcast("ShowLookupTable", {false});
     ASSERT_TRUE(qtWaitUntil([&] { return !top->isVisible(); }));
+}
+
+// Any bus client can send a spot rectangle. Edges beyond the X coordinate space are garbage:
+// the window keeps a rectangle whose edges are real numbers (none wrapped around), and places
+// itself from that.
+TEST_F(ControllerTest, SpotRectangleOutsideTheCoordinateSpaceIsClamped) {
+    ASSERT_TRUE(serve());
+    ctrl->showPreedit(true);
+    const int kMin = std::numeric_limits<int>::min();
+    const int kMax = std::numeric_limits<int>::max();
+    const struct {
+        int x, y, w, h;
+        QRect kept;
+    } cases[] = {
+        {kMax, kMax, kMax, kMax, QRect(32767, 32767, 32767, 32767)},
+        {100, kMax - 5, 2, 20, QRect(100, 32767, 2, 20)},
+        {kMin, kMin, kMin, kMin, QRect(-32768, -32768, 0, 0)},
+        {300, 400, -5, kMax, QRect(300, 400, 0, 32767)},
+        {300, 400, 2, 20, QRect(300, 400, 2, 20)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(peer.setSpotRect(c.x, c.y, c.w, c.h));
+        const QRect kept = top->spotRect();
+        EXPECT_EQ(kept, c.kept) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        EXPECT_GE(kept.right(), kept.left() - 1);
+        EXPECT_GE(kept.bottom(), kept.top() - 1);
+    }
+    EXPECT_EQ(top->pos(), QPoint(300, 430));
 }
 
 TEST_F(ControllerTest, LayoutOfAFullTableSwitchesOrientationAndReloadsTheSkinOnce) {

@@ -16,19 +16,28 @@ namespace inifile {
 
 namespace {
 
-// Reads the whole file; false when it cannot be opened or is not a plain file. Opened without
-// waiting, so that a FIFO put under the name cannot block the reader, and a device such as
-// /dev/zero cannot feed it without end.
-bool readWholeFile(const std::string& path, std::string* text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+// Opens `path` without waiting (a FIFO put under the name cannot block) and only when it is a
+// plain file; -1 otherwise.
+int openPlainFile(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EINVAL;
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+// Reads the whole file; false when it cannot be opened or is not a plain file. Opened without
+// waiting, so that a FIFO put under the name cannot block the reader, and a device such as
+// /dev/zero cannot feed it without end.
+bool readWholeFile(const std::string& path, std::string* text) {
+    const int fd = openPlainFile(path, O_RDONLY);
+    if (fd < 0)
+        return false;
     char buf[65536];
     bool ok = true;
     for (;;) {
@@ -48,16 +57,9 @@ bool readWholeFile(const std::string& path, std::string* text) {
 
 // Writes only into a plain file: a FIFO or device under the name is refused, without waiting.
 bool writeWholeFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int fd = openPlainFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -37,11 +37,17 @@ size_t count(const std::vector<std::string>& lines, const std::string& part) {
 
 }  // namespace
 
-TEST(LogRuntime, LevelChangeTakesEffectAfterTheInterval) {
+// A logger whose configuration check runs on a clock the test moves by hand.
+class LogRuntimeClocked : public ::testing::Test {
+protected:
+    void SetUp() override { log.cfg_clock(clock.clock()); }
+
     LogDir dir;
     FakeClock clock;
     DeraraRad log;
-    log.cfg_clock(clock.clock());
+};
+
+TEST_F(LogRuntimeClocked, LevelChangeTakesEffectAfterTheInterval) {
     ASSERT_EQ(log.open(dir.config("level=warning")), 0);
     dir.write("log.conf", "[logger]\nlevel=info\nstyle=0x1c\nmaxsize=100\nfile=elsewhere\n");
     dir.touch("log.conf", 5);
@@ -69,11 +75,7 @@ TEST(LogRuntime, LevelChangeTakesEffectAfterTheInterval) {
     EXPECT_EQ(count(lines, "late info"), 1u);
 }
 
-TEST(LogRuntime, UnchangedFileIsNotReadAgain) {
-    LogDir dir;
-    FakeClock clock;
-    DeraraRad log;
-    log.cfg_clock(clock.clock());
+TEST_F(LogRuntimeClocked, UnchangedFileIsNotReadAgain) {
     ASSERT_EQ(log.open(dir.config("level=warning")), 0);
     // New content under the old modification time is not noticed.
     struct stat st;
@@ -112,11 +114,7 @@ TEST(LogRuntime, DisabledCallSitesAlsoNoticeARaisedLevel) {
     EXPECT_NE(lines[0].find("after the interval"), std::string::npos);
 }
 
-TEST(LogRuntime, ClockGoingBackwardsChecksAtOnce) {
-    LogDir dir;
-    FakeClock clock;
-    DeraraRad log;
-    log.cfg_clock(clock.clock());
+TEST_F(LogRuntimeClocked, ClockGoingBackwardsChecksAtOnce) {
     ASSERT_EQ(log.open(dir.config("level=warning")), 0);
     dir.write("log.conf", "[logger]\nlevel=all\n");
     dir.touch("log.conf", 5);
@@ -125,16 +123,12 @@ TEST(LogRuntime, ClockGoingBackwardsChecksAtOnce) {
     log.close();
 }
 
-TEST(LogRuntime, ConfigurationChangesWhileThreadsLog) {
-    LogDir dir;
-    FakeClock clock;
-    DeraraRad log;
-    log.cfg_clock(clock.clock());
+TEST_F(LogRuntimeClocked, ConfigurationChangesWhileThreadsLog) {
     ASSERT_EQ(log.open(dir.config("level=all\nmaxsize=20480\nmaxcount=3")), 0);
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
-        threads.emplace_back([&log, &stop, t] {
+        threads.emplace_back([this, &stop, t] {
             for (int i = 0; !stop.load(); ++i) {
                 if (log.derararad_enable(lgl_info)) {
                     log.derararad_info("T%d | %d", t, i);

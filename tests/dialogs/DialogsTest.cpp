@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+
+#include "OrvaneCommon.h"
+#include "ProgramLauncher.h"
+#include "QtWait.h"
+#include "StandInProgram.h"
+#include "SureDialog.h"
+#include "TipWidget.h"
+#include "WaitWidget.h"
+
+using lumo::test::qtWaitUntil;
+using lumo::test::StandInProgram;
+
+namespace {
+
+QRect centredOnScreen(const QSize& size) {
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size,
+                               QGuiApplication::primaryScreen()->availableGeometry());
+}
+
+}  // namespace
+
+TEST(SureDialogTest, FormHasTheFixedSizeStyleAndWidgets) {
+    SureDialog box;
+    EXPECT_EQ(box.objectName(), "SureDialog");
+    EXPECT_EQ(box.minimumSize(), QSize(320, 176));
+    EXPECT_EQ(box.maximumSize(), QSize(320, 176));
+    EXPECT_EQ(box.windowTitle(), "Dialog");
+    EXPECT_EQ(box.styleSheet(),
+              "#SureDialog{border-width: 1px;border-style:solid;border-color: "
+              "#999999;background-color:#FFFFFF;}");
+    EXPECT_EQ(box.font().pixelSize(), 10);
+    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(box.windowFlags() & Qt::X11BypassWindowManagerHint);
+
+    struct Child {
+        const char* name;
+        QRect geometry;
+    };
+    for (const Child& c : {Child{"label_4", {0, 0, 320, 2}}, Child{"label", {20, 10, 68, 23}},
+                           Child{"label_2", {50, 60, 35, 35}}, Child{"label_3", {100, 56, 181, 40}},
+                           Child{"pushButton_2", {128, 120, 64, 28}}}) {
+        auto* w = box.findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+    }
+    EXPECT_EQ(box.findChild<QLabel*>("label")->text(), "用户反馈");
+    EXPECT_EQ(box.findChild<QPushButton*>("pushButton_2")->text(), "确定");
+    EXPECT_EQ(box.findChild<QLabel*>("label_2")->styleSheet(),
+              QString("border-image: url(%1);").arg(ORVANE::iconPath("warn.png")));
+}
+
+TEST(SureDialogTest, ShowsRichTextCentredAndReturnsWhenConfirmed) {
+    SureDialog box;
+    const QString message = QString("<font color = #ff0000>%1</font>").arg("提交失败");
+    box.setTipMessage(message);
+    auto* label = box.findChild<QLabel*>("label_3");
+    EXPECT_EQ(label->textFormat(), Qt::RichText);
+    EXPECT_EQ(box.tipMessage(), message);
+
+    bool sawItCentred = false;
+    QTimer::singleShot(0, [&] {
+        sawItCentred = box.isVisible() && box.geometry() == centredOnScreen(box.size());
+        // The confirm button closes the box on release.
+        QTest::mouseClick(box.findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    });
+    box.showPos();  // nested loop until confirmed
+    EXPECT_TRUE(sawItCentred);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_FALSE(box.isVisible());
+}
+
+TEST(WaitWidgetTest, TranslucentSmallCentredWithItsAnimation) {
+    WaitWidget wait;
+    EXPECT_NEAR(wait.windowOpacity(), 0.7, 0.01);
+    EXPECT_EQ(wait.size(), QSize(84, 84));
+    EXPECT_EQ(wait.movie()->fileName(), ORVANE::iconPath("logining.gif"));
+    EXPECT_EQ(wait.label()->alignment(), Qt::AlignCenter);
+
+    wait.showPos();
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_EQ(wait.geometry(), centredOnScreen(QSize(84, 84)));
+    EXPECT_EQ(wait.label()->movie(), wait.movie());
+    wait.stopWidget();
+    EXPECT_NE(wait.movie()->state(), QMovie::Running);
+    EXPECT_EQ(wait.label()->movie(), nullptr);
+}
+
+TEST(WaitWidgetTest, StopWithoutStartOnlyClearsTheLabel) {
+    WaitWidget wait;
+    wait.stopWidget();
+    EXPECT_EQ(wait.movie()->state(), QMovie::NotRunning);
+    EXPECT_EQ(wait.label()->movie(), nullptr);
+    EXPECT_FALSE(wait.isVisible());
+}
+
+TEST(TipWidgetTest, FormTextsAndCentring) {
+    TipWidget tip;
+    EXPECT_EQ(tip.size(), QSize(318, 186));
+    EXPECT_EQ(tip.geometry(), centredOnScreen(QSize(318, 186)));
+    EXPECT_EQ(tip.findChild<QLabel*>("label_2")->text(), "语音输入使用受限");
+    EXPECT_EQ(tip.findChild<QLabel*>("label_3")->text(),
+              "<p style='line-height:150%'>"
+              "您今日语音输入使用次数已达到上限(100次/天)，登录账户后语音输入使用将不受限制。"
+              "</p>");
+    EXPECT_EQ(tip.findChild<QPushButton*>("pushButton")->text(), "前往登陆");
+    EXPECT_EQ(tip.loginLauncher()->program(), QString(LUMO_BIN_DIR "RIRoziduv"));
+
+    tip.showPos();
+    EXPECT_TRUE(tip.isVisible());
+    QTest::mouseClick(tip.findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    EXPECT_FALSE(tip.isVisible());
+}
+
+TEST(TipWidgetTest, LoginTwiceKillsTheFirstSettingsProcess) {
+    StandInProgram tool("RIRoziduv");
+    TipWidget tip;
+    tip.loginLauncher()->setProgram(tool.path());
+    tip.showPos();
+    auto* login = tip.findChild<QPushButton*>("pushButton");
+
+    QTest::mouseClick(login, Qt::LeftButton);
+    EXPECT_FALSE(tip.isVisible());
+    ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 1; }));
+    const qint64 first = tip.loginLauncher()->process()->processId();
+    EXPECT_EQ(tool.starts().at(0).section(' ', 1), "login");
+
+    tip.showPos();
+    QTest::mouseClick(login, Qt::LeftButton);
+    ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 2; }));
+    EXPECT_NE(tip.loginLauncher()->process()->processId(), first);
+    // The first one is gone: its pid no longer answers.
+    EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);
+}
+
+TEST(TipWidgetTest, MissingLoginProgramOnlyHidesTheNotice) {
+    TipWidget tip;
+    tip.loginLauncher()->setProgram("/nonexistent/RIRoziduv");
+    tip.showPos();
+    QTest::mouseClick(tip.findChild<QPushButton*>("pushButton"), Qt::LeftButton);
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(tip.loginLauncher()->process()->state(), QProcess::NotRunning);
+}
+
+TEST(TipWidgetTest, LeftDragMovesRightDragDoesNot) {
+    TipWidget tip;
+    tip.showPos();
+    const QPoint start = tip.pos();
+    const QPoint inside(150, 100);
+
+    QTest::mousePress(&tip, Qt::RightButton, Qt::NoModifier, inside);
+    QMouseEvent rmove(QEvent::MouseMove, inside + QPoint(20, 10),
+                      tip.mapToGlobal(inside) + QPoint(20, 10), Qt::NoButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&tip, &rmove);
+    QTest::mouseRelease(&tip, Qt::RightButton, Qt::NoModifier, inside + QPoint(20, 10));
+    EXPECT_EQ(tip.pos(), start);
+
+    QTest::mousePress(&tip, Qt::LeftButton, Qt::NoModifier, inside);
+    QMouseEvent lmove(QEvent::MouseMove, inside + QPoint(20, 10),
+                      tip.mapToGlobal(inside) + QPoint(20, 10), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&tip, &lmove);
+    QTest::mouseRelease(&tip, Qt::LeftButton, Qt::NoModifier, inside + QPoint(20, 10));
+    EXPECT_EQ(tip.pos(), start + QPoint(20, 10));
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+#include "TempDir.h"
+#include "ZkAboutDialog.h"
+
+namespace {
+
+// Collects what the dialog hands to the desktop's URL handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler("https", this, "open");
+        QDesktopServices::setUrlHandler("http", this, "open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("http");
+    }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+// (anchor text, href) of every link in a label's rich text.
+QList<QPair<QString, QString>> links(const QLabel* label) {
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    QList<QPair<QString, QString>> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                out << qMakePair(it.fragment().text(), it.fragment().charFormat().anchorHref());
+    return out;
+}
+
+class AboutDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = lumo::test::makeTempDir("about"); }
+    void TearDown() override { lumo::test::removeTree(dir_); }
+    QString writeConfig(const std::string& text) {
+        const std::string path = dir_ + "/config.ini";
+        std::ofstream(path) << text;
+        return QString::fromStdString(path);
+    }
+    QString label(const ZkAboutDialog& d, const char* name) {
+        return d.findChild<QLabel*>(name)->text();
+    }
+    std::string dir_;
+};
+
+const char kConfig[] =
+    "[usercallback]\nkey=other\n"
+    "[aboutime]\n"
+    "checkupdate=https://update.example.org/check\n"
+    "userprotocol=https://example.org/agreement.html\n"
+    "privacypolicy=https://example.org/privacy.html\n"
+    "inputmethodversion=v 3.1.4.1\n"
+    "pinyinversion=v 5.9\n"
+    "wubiversion=v 2.6\n"
+    "visitus=https://example.org/\n";
+
+}  // namespace
+
+TEST_F(AboutDialogTest, LabelsAndLinksComeFromTheConfiguration) {
+    ZkAboutDialog about(nullptr, writeConfig(kConfig));
+    EXPECT_EQ(about.size(), QSize(480, 340));
+    EXPECT_TRUE(about.windowTitle().isEmpty());
+    EXPECT_EQ(label(about, "InputMethodVerCmt"), "v 3.1.4.1");
+    EXPECT_EQ(label(about, "PinYinVerCmt"), "v 5.9");
+    EXPECT_EQ(label(about, "WuBiVerCmt"), "v 2.6");
+    EXPECT_EQ(about.findChild<QLabel*>("WuBiVerCmt")->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+    EXPECT_EQ(label(about, "VisitUs"), "访问我们:");
+    EXPECT_EQ(label(about, "InputMethodVer"), "输入法版本:");
+    EXPECT_EQ(label(about, "PinYinVer"), "拼音引擎版本:");
+    EXPECT_EQ(label(about, "WuBiVer"), "五笔引擎版本:");
+    EXPECT_EQ(about.findChild<QLabel*>("VisitUs")->font().pixelSize(), 12);
+
+    using Link = QPair<QString, QString>;
+    EXPECT_EQ(links(about.findChild<QLabel*>("UserProtocolLabel")),
+              (QList<Link>{{"用户协议", "https://example.org/agreement.html"},
+                           {"隐私政策", "https://example.org/privacy.html"}}));
+    EXPECT_EQ(links(about.findChild<QLabel*>("VisitUsUrl")),
+              (QList<Link>{{"https://example.org/", "https://example.org/"}}));
+    EXPECT_FALSE(about.findChild<QLabel*>("VisitUsUrl")->openExternalLinks());
+    EXPECT_TRUE(about.findChild<QPushButton*>("CheckUpdate")->isHidden());
+    EXPECT_EQ(about.findChild<QPushButton*>("CheckUpdate")->text(), "检查更新");
+}
+
+TEST_F(AboutDialogTest, ActivatedLinksOpenTheConfiguredAddressesUnchanged) {
+    UrlCatcher catcher;
+    ZkAboutDialog about(nullptr, writeConfig(kConfig));
+    auto* protocol = about.findChild<QLabel*>("UserProtocolLabel");
+    for (const auto& link : links(protocol))
+        emit protocol->linkActivated(link.second);
+    auto* visit = about.findChild<QLabel*>("VisitUsUrl");
+    emit visit->linkActivated(links(visit).at(0).second);
+    about.on_CheckUpdate_clicked();
+    EXPECT_EQ(catcher.opened,
+              (QStringList{"https://example.org/agreement.html", "https://example.org/privacy.html",
+                           "https://example.org/", "https://update.example.org/check"}));
+}
+
+TEST_F(AboutDialogTest, WithoutTheSectionEverythingIsEmptyAndLinksDoNothing) {
+    UrlCatcher catcher;
+    ZkAboutDialog about(nullptr, writeConfig("[usercallback]\nkey=value\n"));
+    for (const char* name : {"InputMethodVerCmt", "PinYinVerCmt", "WuBiVerCmt"})
+        EXPECT_EQ(label(about, name), "") << name;
+    for (const auto& link : links(about.findChild<QLabel*>("UserProtocolLabel")))
+        EXPECT_EQ(link.second, "");
+    about.openUserProtocol("");
+    about.openVisitUsHtml("");
+    about.on_CheckUpdate_clicked();
+    EXPECT_TRUE(catcher.opened.isEmpty());
+}
+
+TEST_F(AboutDialogTest, MissingFileIsLikeAnEmptySection) {
+    ZkAboutDialog about(nullptr, QString::fromStdString(dir_ + "/absent.ini"));
+    EXPECT_EQ(label(about, "InputMethodVerCmt"), "");
+}
+
+TEST_F(AboutDialogTest, UnknownVersionKindChangesNothing) {
+    ZkAboutDialog about(nullptr, writeConfig(kConfig));
+    about.updateVersionInfo(static_cast<ORVANE::ADV>(3), "v 9");
+    EXPECT_EQ(label(about, "InputMethodVerCmt"), "v 3.1.4.1");
+    EXPECT_EQ(label(about, "PinYinVerCmt"), "v 5.9");
+    EXPECT_EQ(label(about, "WuBiVerCmt"), "v 2.6");
+    about.updateVersionInfo(ORVANE::PINYIN_ENGINE_VERSION, "v 6.0");
+    EXPECT_EQ(label(about, "PinYinVerCmt"), "v 6.0");
+}
+
+TEST_F(AboutDialogTest, ShowsCentredAndTheButtonsHideIt) {
+    ZkAboutDialog about(nullptr, writeConfig(kConfig));
+    for (const char* button : {"toolButton_mini", "toolButton_close"}) {
+        about.showPos();
+        EXPECT_TRUE(about.isVisible());
+        EXPECT_EQ(about.geometry(),
+                  QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, about.size(),
+                                      QGuiApplication::primaryScreen()->availableGeometry()));
+        auto* b = about.findChild<QPushButton*>(button);
+        EXPECT_EQ(b->size(), QSize(20, 20));
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(about.isVisible()) << button;
+    }
+}
+
+TEST_F(AboutDialogTest, DraggedByTheLeftButton) {
+    ZkAboutDialog about(nullptr, writeConfig(kConfig));
+    about.showPos();
+    const QPoint start = about.pos();
+    const QPoint at(240, 320);
+    QTest::mousePress(&about, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, at + QPoint(7, -5), about.mapToGlobal(at) + QPoint(7, -5),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&about, &move);
+    QTest::mouseRelease(&about, Qt::LeftButton, Qt::NoModifier, at + QPoint(7, -5));
+    EXPECT_EQ(about.pos(), start + QPoint(7, -5));
+}
+
+#include "AboutDialogTest.moc"

@@ -1,0 +1,178 @@
+#include "SkinFcitx.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QTextStream>
+#include <iterator>
+
+#include <Lumo_Log.h>
+
+namespace {
+
+const char kSkinFile[] = "fcitx_skin.conf";
+
+enum class Section { None, Font, InputBar, FontVertical, InputBarVertical };
+
+// One recognised key: the setter of its horizontal ([0]) and vertical ([1]) field. Exactly one
+// of the three setter pairs is filled, after the kind of value the key holds.
+struct KeyRule {
+    const char* key;
+    void (SkinBase::*integer[2])(int);
+    void (SkinBase::*colour[2])(const QColor&);
+    void (SkinBase::*text[2])(const QString&);
+    bool image;  // text made into a URL inside the skin directory
+};
+
+constexpr KeyRule integer(const char* key, void (SkinBase::*h)(int), void (SkinBase::*v)(int)) {
+    return {key, {h, v}, {nullptr, nullptr}, {nullptr, nullptr}, false};
+}
+constexpr KeyRule colour(const char* key, void (SkinBase::*h)(const QColor&),
+                         void (SkinBase::*v)(const QColor&)) {
+    return {key, {nullptr, nullptr}, {h, v}, {nullptr, nullptr}, false};
+}
+constexpr KeyRule text(const char* key, void (SkinBase::*h)(const QString&),
+                       void (SkinBase::*v)(const QString&), bool image = false) {
+    return {key, {nullptr, nullptr}, {nullptr, nullptr}, {h, v}, image};
+}
+constexpr KeyRule image(const char* key, void (SkinBase::*h)(const QString&),
+                        void (SkinBase::*v)(const QString&)) {
+    return text(key, h, v, true);
+}
+
+constexpr KeyRule kFontKeys[] = {
+    integer("FontSize", &SkinBase::setFontSize, &SkinBase::setFontSizeVertical),
+    integer("CandFontSize", &SkinBase::setCandFontSize, &SkinBase::setCandFontSizeVertical),
+    colour("InputColor", &SkinBase::setInputColor, &SkinBase::setInputColorVertical),
+    colour("IndexColor", &SkinBase::setIndexColor, &SkinBase::setIndexColorVertical),
+    colour("FirstCandColor", &SkinBase::setFirstCandColor, &SkinBase::setFirstCandColorVertical),
+    colour("OtherColor", &SkinBase::setOtherColor, &SkinBase::setOtherColorVertical),
+};
+
+constexpr KeyRule kInputBarKeys[] = {
+    image("BackImg", &SkinBase::setInputBackImg, &SkinBase::setInputBackImgVertical),
+    image("TipsImg", &SkinBase::setTipsImg, &SkinBase::setTipsImgVertical),
+    integer("AdjustWidth", &SkinBase::setAdjustWidth, &SkinBase::setAdjustWidthVertical),
+    integer("AdjustHeight", &SkinBase::setAdjustHeight, &SkinBase::setAdjustHeightVertical),
+    integer("MarginLeft", &SkinBase::setMarginLeft, &SkinBase::setMarginLeftVertical),
+    integer("MarginTop", &SkinBase::setMarginTop, &SkinBase::setMarginTopVertical),
+    integer("MarginRight", &SkinBase::setMarginRight, &SkinBase::setMarginRightVertical),
+    integer("MarginBottom", &SkinBase::setMarginBottom, &SkinBase::setMarginBottomVertical),
+    text("horizontalTileMode", &SkinBase::setHorizontalTileMode,
+         &SkinBase::setHorizontalTileModeVertical),
+    text("verticalTileMode", &SkinBase::setVerticalTileMode,
+         &SkinBase::setVerticalTileModeVertical),
+    integer("InputStringPosX", &SkinBase::setInputStringPosX,
+            &SkinBase::setInputStringPosXVertical),
+    integer("InputStringPosY", &SkinBase::setInputStringPosY,
+            &SkinBase::setInputStringPosYVertical),
+    integer("OutputCandPosX", &SkinBase::setOutputCandPosX, &SkinBase::setOutputCandPosXVertical),
+    integer("OutputCandPosY", &SkinBase::setOutputCandPosY, &SkinBase::setOutputCandPosYVertical),
+    integer("BackArrowPosX", &SkinBase::setBackArrowPosX, &SkinBase::setBackArrowPosXVertical),
+    integer("BackArrowPosY", &SkinBase::setBackArrowPosY, &SkinBase::setBackArrowPosYVertical),
+    integer("ForwardArrowPosX", &SkinBase::setForwardArrowPosX,
+            &SkinBase::setForwardArrowPosXVertical),
+    integer("ForwardArrowPosY", &SkinBase::setForwardArrowPosY,
+            &SkinBase::setForwardArrowPosYVertical),
+    image("BackArrow", &SkinBase::setBackArrowImg, &SkinBase::setBackArrowImgVertical),
+    image("ForwardArrow", &SkinBase::setForwardArrowImg, &SkinBase::setForwardArrowImgVertical),
+};
+
+// The whole line is the header: no trimming, so "[SkinFont] " names no section we read.
+Section sectionOf(const QString& line) {
+    if (line == QLatin1String("[SkinFont]"))
+        return Section::Font;
+    if (line == QLatin1String("[SkinInputBar]"))
+        return Section::InputBar;
+    if (line == QLatin1String("[SkinFontVertical]"))
+        return Section::FontVertical;
+    if (line == QLatin1String("[SkinInputBarVertical]"))
+        return Section::InputBarVertical;
+    return Section::None;
+}
+
+const KeyRule* findRule(Section section, const QString& key) {
+    const bool font = section == Section::Font || section == Section::FontVertical;
+    const KeyRule* begin = font ? std::begin(kFontKeys) : std::begin(kInputBarKeys);
+    const KeyRule* end = font ? std::end(kFontKeys) : std::end(kInputBarKeys);
+    for (const KeyRule* rule = begin; rule != end; ++rule)
+        if (key == QLatin1String(rule->key))
+            return rule;
+    return nullptr;
+}
+
+void apply(SkinBase& skin, const KeyRule& rule, int set, const QString& value,
+           const QString& skinPath) {
+    if (rule.integer[set])
+        (skin.*rule.integer[set])(value.toInt(nullptr, 10));
+    else if (rule.colour[set])
+        (skin.*rule.colour[set])(SkinBase::value2color(value));
+    else if (rule.image)
+        (skin.*rule.text[set])(QStringLiteral("file:/") + skinPath + value);
+    else
+        (skin.*rule.text[set])(value);
+}
+
+// Opens without waiting and only a plain file, so that a FIFO or a device put under the
+// skin's file name can neither block the panel nor feed it without end.
+bool openPlainFile(const QString& fileName, QFile& file) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
+}  // namespace
+
+SkinFcitx::SkinFcitx() = default;
+
+bool SkinFcitx::loadSkin(const QString& skinPath) {
+    init();
+    const QString fileName = skinPath + QLatin1String(kSkinFile);
+    LUMO_INFO("SkinFcitx::loadSkin | skinPath:%s, fcitxSkinConfFile:%s", qUtf8Printable(skinPath),
+              qUtf8Printable(fileName));
+
+    QFile file;
+    if (!openPlainFile(fileName, file)) {
+        LUMO_WARN("SkinFcitx::loadSkin | cannot read %s, the skin keeps its defaults",
+                  qUtf8Printable(fileName));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    QTextStream stream(data);
+    Section section = Section::None;
+    QString line;
+    while (stream.readLineInto(&line)) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            section = sectionOf(line);
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq);
+        const QString value = line.section(QLatin1Char('='), 1, 1);
+        if (value.isEmpty() || section == Section::None)
+            continue;
+        if (const KeyRule* rule = findRule(section, key)) {
+            const bool vertical =
+                section == Section::FontVertical || section == Section::InputBarVertical;
+            apply(*this, *rule, vertical ? 1 : 0, value, skinPath);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include "SkinBase.h"
+
+// A skin read from an fcitx-style skin directory's "fcitx_skin.conf": the font and input-bar
+// sections, for the horizontal and the vertical candidate layout. Everything else in the file
+// (the main bar, the tray icon, the menus) belongs to fcitx's own windows and is ignored.
+class SkinFcitx : public SkinBase {
+    Q_OBJECT
+
+public:
+    SkinFcitx();
+
+    // `skinPath` is the skin directory ending with "/". Starts from the defaults whatever the
+    // outcome; true when the file was read to its end, false when it is missing or cannot be
+    // opened (the skin then keeps the defaults). Emits no change signal.
+    bool loadSkin(const QString& skinPath) override;
+};

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FinishesWithin.h"
+#include "MainModel.h"
+#include "SkinFcitx.h"
+#include "TempDir.h"
+
+namespace {
+
+// A skin directory of its own (path ending with "/", as the skin menu hands it over).
+class SkinDir {
+public:
+    SkinDir() : mPath(QString::fromStdString(lumo::test::makeTempDir("skin")) + "/") {}
+    ~SkinDir() { lumo::test::removeTree(mPath.toStdString()); }
+    const QString& path() const { return mPath; }
+    QString url(const QString& file) const { return "file:/" + mPath + file; }
+    void write(const QByteArray& text) const {
+        QFile f(mPath + "fcitx_skin.conf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+private:
+    QString mPath;
+};
+
+void setHorizontal(bool horizontal) {
+    MainModel::self()->setIsHorizontal(horizontal);
+}
+
+QVariant read(const SkinBase& skin, const char* property, bool horizontal) {
+    setHorizontal(horizontal);
+    return skin.property(property);
+}
+
+// Every property of a fresh skin, by name.
+std::map<std::string, QVariant> defaults() {
+    SkinBase fresh;
+    std::map<std::string, QVariant> values;
+    const QMetaObject* meta = fresh.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        values[meta->property(i).name()] = meta->property(i).read(&fresh);
+    return values;
+}
+
+// Expected reads of one property in each orientation. Strings starting with "@" name a file
+// of the skin directory and stand for its URL.
+struct Expect {
+    const char* property;
+    QVariant horizontal;
+    QVariant vertical;
+};
+
+QVariant resolve(const QVariant& v, const SkinDir& dir) {
+    if (v.type() == QVariant::String && v.toString().startsWith('@'))
+        return dir.url(v.toString().mid(1));
+    return v;
+}
+
+// Checks the listed properties and that every other one still reads its default.
+void expectSkin(const SkinBase& skin, const std::vector<Expect>& expects, const SkinDir& dir,
+                const std::string& context) {
+    std::map<std::string, QVariant> expectedH = defaults(), expectedV = defaults();
+    for (const Expect& e : expects) {
+        ASSERT_TRUE(expectedH.count(e.property)) << e.property;
+        expectedH[e.property] = resolve(e.horizontal, dir);
+        expectedV[e.property] = resolve(e.vertical, dir);
+    }
+    for (const auto& [name, value] : expectedH)
+        EXPECT_EQ(read(skin, name.c_str(), true), value)
+            << context << ": " << name << " horizontal";
+    for (const auto& [name, value] : expectedV)
+        EXPECT_EQ(read(skin, name.c_str(), false), value) << context << ": " << name << " vertical";
+}
+
+struct LoaderCase {
+    const char* name;
+    const char* file;
+    std::vector<Expect> expects;
+};
+
+const QColor kNoColour(Qt::color0);
+
+const std::vector<LoaderCase>& loaderCases() {
+    static const std::vector<LoaderCase> cases = {
+        {"font size only", "[SkinFont]\nFontSize=20\n", {{"fontSize", 20, 20}}},
+        {"vertical font size",
+         "[SkinFont]\nFontSize=12\n[SkinFontVertical]\nFontSize=16\n",
+         {{"fontSize", 12, 16}}},
+        {"background image in the skin directory",
+         "[SkinInputBar]\nBackImg=input.png\n",
+         {{"inputBackImg", "@input.png", "@input.png"}}},
+        {"header with a trailing blank names no section", "[SkinFont] \nFontSize=20\n", {}},
+        {"header in another case names no section", "[skinfont]\nFontSize=20\n", {}},
+        {"value ends at the second =", "[SkinFont]\nFontSize=12=13\n", {{"fontSize", 12, 12}}},
+        {"empty value is skipped", "[SkinFont]\nFontSize=20\nFontSize=\n", {{"fontSize", 20, 20}}},
+        {"line without = is skipped", "[SkinFont]\nFontSize\nFontSize20\n", {}},
+        {"key in lower case is ignored", "[SkinFont]\nfontsize=20\n", {}},
+        {"blank before = makes another key",
+         "[SkinFont]\nFontSize =20\nFontSize= 21\n",
+         {{"fontSize", 21, 21}}},
+        {"input-bar key under the font section is ignored", "[SkinFont]\nMarginLeft=7\n", {}},
+        {"font key under the input-bar section is ignored", "[SkinInputBar]\nFontSize=20\n", {}},
+        {"keys before the first header are ignored", "FontSize=20\nBackImg=a.png\n", {}},
+        {"another section stops reading keys",
+         "[SkinFont]\nFontSize=20\n[SkinMainBar]\nFontSize=30\nBackImg=bar.png\n",
+         {{"fontSize", 20, 20}}},
+        {"comment inside a section",
+         "[SkinFont]\n#FontSize=20\nFontSize=14\n#FontSize=30\n",
+         {{"fontSize", 14, 14}}},
+        {"blank then # is an unknown key, not a comment", "[SkinFont]\n #FontSize=20\n", {}},
+        {"later line wins", "[SkinFont]\nFontSize=14\nFontSize=15\n", {{"fontSize", 15, 15}}},
+        {"carriage return before the line feed is dropped",
+         "[SkinFont]\r\nFontSize=17\r\nInputColor=1 2 3\r\n",
+         {{"fontSize", 17, 17}, {"inputColor", QColor(1, 2, 3), QColor(1, 2, 3)}}},
+        {"last line without a line end", "[SkinFont]\nCandFontSize=19", {{"candFontSize", 19, 19}}},
+        {"integer that is not a number reads 0", "[SkinInputBar]\nMarginLeft=abc\n", {}},
+        {"vertical 0 falls back to the horizontal value",
+         "[SkinInputBar]\nMarginTop=6\n[SkinInputBarVertical]\nMarginTop=0\n",
+         {{"marginTop", 6, 6}}},
+        {"colours",
+         "[SkinFont]\nIndexColor=255 0 0\nOtherColor=10,20,30\nInputColor=#102030\n",
+         {{"indexColor", QColor(255, 0, 0), QColor(255, 0, 0)}}},
+        {"every font key, both sets",
+         "[SkinFont]\nFontSize=14\nCandFontSize=16\nInputColor=1 2 3\nIndexColor=4 5 6\n"
+         "FirstCandColor=7 8 9\nOtherColor=10 11 12\n"
+         "[SkinFontVertical]\nFontSize=15\nCandFontSize=17\nInputColor=21 22 23\n"
+         "IndexColor=24 25 26\nFirstCandColor=27 28 29\nOtherColor=30 31 32\n",
+         {{"fontSize", 14, 15},
+          {"candFontSize", 16, 17},
+          {"inputColor", QColor(1, 2, 3), QColor(21, 22, 23)},
+          {"indexColor", QColor(4, 5, 6), QColor(24, 25, 26)},
+          {"firstCandColor", QColor(7, 8, 9), QColor(27, 28, 29)},
+          {"otherColor", QColor(10, 11, 12), QColor(30, 31, 32)}}},
+        {"every input-bar key, both sets",
+         "[SkinInputBar]\nBackImg=h.png\nTipsImg=ht.png\nAdjustWidth=1\nAdjustHeight=2\n"
+         "MarginLeft=3\nMarginTop=4\nMarginRight=5\nMarginBottom=6\nhorizontalTileMode=Repeat\n"
+         "verticalTileMode=Round\nInputStringPosX=7\nInputStringPosY=8\nOutputCandPosX=9\n"
+         "OutputCandPosY=10\nBackArrowPosX=-11\nBackArrowPosY=12\nForwardArrowPosX=-13\n"
+         "ForwardArrowPosY=14\nBackArrow=hb.png\nForwardArrow=hf.png\n"
+         "[SkinInputBarVertical]\nBackImg=v.png\nTipsImg=vt.png\nAdjustWidth=21\n"
+         "AdjustHeight=22\nMarginLeft=23\nMarginTop=24\nMarginRight=25\nMarginBottom=26\n"
+         "horizontalTileMode=Stretch\nverticalTileMode=Repeat\nInputStringPosX=27\n"
+         "InputStringPosY=28\nOutputCandPosX=29\nOutputCandPosY=30\nBackArrowPosX=31\n"
+         "BackArrowPosY=32\nForwardArrowPosX=33\nForwardArrowPosY=34\nBackArrow=vb.png\n"
+         "ForwardArrow=vf.png\n",
+         {{"inputBackImg", "@h.png", "@v.png"},
+          {"tipsImg", "@ht.png", "@vt.png"},
+          {"adjustWidth", 1, 21},
+          {"adjustHeight", 2, 22},
+          {"marginLeft", 3, 23},
+          {"marginTop", 4, 24},
+          {"marginRight", 5, 25},
+          {"marginBottom", 6, 26},
+          {"horizontalTileMode", "Repeat", "Stretch"},
+          {"verticalTileMode", "Round", "Repeat"},
+          {"inputStringPosX", 7, 27},
+          {"inputStringPosY", 8, 28},
+          {"outputCandPosX", 9, 29},
+          {"outputCandPosY", 10, 30},
+          {"backArrowPosX", -11, 31},
+          {"backArrowPosY", 12, 32},
+          {"forwardArrowPosX", -13, 33},
+          {"forwardArrowPosY", 14, 34},
+          {"backArrowImg", "@hb.png", "@vb.png"},
+          {"forwardArrowImg", "@hf.png", "@vf.png"}}},
+        {"tile mode names pass unchanged",
+         "[SkinInputBar]\nhorizontalTileMode=Whatever\n",
+         {{"horizontalTileMode", "Whatever", "Whatever"}}},
+        {"image name is not checked",
+         "[SkinInputBar]\nBackArrow=../missing dir/x.png\n",
+         {{"backArrowImg", "@../missing dir/x.png", "@../missing dir/x.png"}}},
+        {"empty file", "", {}},
+    };
+    return cases;
+}
+
+TEST(SkinFcitx, LoaderRules) {
+    for (const LoaderCase& c : loaderCases()) {
+        SkinDir dir;
+        dir.write(c.file);
+        SkinFcitx skin;
+        EXPECT_TRUE(skin.loadSkin(dir.path())) << c.name;
+        expectSkin(skin, c.expects, dir, c.name);
+    }
+}
+
+TEST(SkinFcitx, ImageUrlKeepsTheDirectoryAsGiven) {
+    SkinDir dir;
+    dir.write("[SkinInputBar]\nBackImg=input.png\n");
+    SkinFcitx skin;
+    skin.loadSkin(dir.path());
+    setHorizontal(true);
+    // "file:/" then the absolute directory with its own leading "/".
+    EXPECT_TRUE(skin.inputBackImg().startsWith("file://"));
+    EXPECT_EQ(skin.inputBackImg(), "file:/" + dir.path() + "input.png");
+}
+
+TEST(SkinFcitx, SecondLoadStartsFromDefaults) {
+    SkinDir first, second;
+    first.write(
+        "[SkinFont]\nFontSize=20\nInputColor=1 2 3\n[SkinInputBarVertical]\n"
+        "BackImg=v.png\nMarginLeft=4\n");
+    second.write("[SkinInputBar]\nMarginTop=5\n");
+    SkinFcitx skin;
+    ASSERT_TRUE(skin.loadSkin(first.path()));
+    ASSERT_TRUE(skin.loadSkin(second.path()));
+    expectSkin(skin, {{"marginTop", 5, 5}}, second, "second load");
+}
+
+TEST(SkinFcitx, LoadingEmitsNothing) {
+    SkinDir dir;
+    dir.write("[SkinFont]\nFontSize=20\n[SkinInputBar]\nBackImg=a.png\n");
+    SkinFcitx skin;
+    QSignalSpy font(&skin, &SkinBase::fontSizeChanged);
+    QSignalSpy image(&skin, &SkinBase::inputBackImgChanged);
+    skin.loadSkin(dir.path());
+    EXPECT_EQ(font.count(), 0);
+    EXPECT_EQ(image.count(), 0);
+}
+
+TEST(SkinFcitx, UnreadableFileLeavesDefaults) {
+    SkinDir withValues;
+    withValues.write("[SkinFont]\nFontSize=20\n");
+
+    SkinDir missing;  // no file
+    SkinDir directory;
+    ASSERT_TRUE(QDir().mkdir(directory.path() + "fcitx_skin.conf"));
+    SkinDir fifo;
+    ASSERT_EQ(::mkfifo((fifo.path() + "fcitx_skin.conf").toLocal8Bit().constData(), 0600), 0);
+    SkinDir unreadable;
+    unreadable.write("[SkinFont]\nFontSize=20\n");
+    ::chmod((unreadable.path() + "fcitx_skin.conf").toLocal8Bit().constData(), 0);
+    const bool runsAsRoot = ::geteuid() == 0;
+
+    for (const SkinDir* dir : {&missing, &directory, &fifo, &unreadable}) {
+        if (dir == &unreadable && runsAsRoot)
+            continue;  // root reads it anyway
+        auto skin = std::make_shared<SkinFcitx>();
+        ASSERT_TRUE(skin->loadSkin(withValues.path()));
+        auto loaded = std::make_shared<std::atomic<bool>>(true);
+        const QString path = dir->path();
+        // A FIFO without a writer must not block the panel.
+        ASSERT_TRUE(lumo::test::finishesWithin(5000, [skin, loaded, path] {
+            *loaded = skin->loadSkin(path);
+        })) << path.toStdString();
+        EXPECT_FALSE(*loaded) << path.toStdString();
+        expectSkin(*skin, {}, *dir, path.toStdString());
+    }
+}
+
+TEST(SkinFcitx, MissingDirectoryLeavesDefaults) {
+    SkinFcitx skin;
+    EXPECT_FALSE(skin.loadSkin("/nonexistent-skin-dir/"));
+    EXPECT_FALSE(skin.loadSkin(QString()));
+    SkinDir dir;
+    expectSkin(skin, {}, dir, "missing directory");
+}
+
+}  // namespace
+
+namespace {
+
+// The skins Debian's fcitx-ui-classic installs, read back as their files say. fcitx names its
+// arrow positions BackArrowX and so on, which this loader does not read: the arrows are placed
+// automatically.
+struct FcitxSkin {
+    const char* name;
+    int marginLeft, marginRight, marginTop, marginBottom;
+    QColor input, index, firstCand, other;
+};
+
+const FcitxSkin kFcitxSkins[] = {
+    {"classic", 5, 30, 3, 3, QColor(255, 0, 132), QColor(0, 66, 200), QColor(255, 0, 132),
+     QColor(56, 134, 230)},
+    {"dark", 10, 10, 10, 10, QColor(220, 220, 220), QColor(180, 180, 180), QColor(118, 147, 255),
+     QColor(220, 220, 220)},
+    {"default", 10, 30, 8, 8, QColor(0, 0, 0), QColor(101, 153, 209), QColor(250, 42, 0),
+     QColor(101, 153, 209)},
+};
+
+const char kFcitxSkinDir[] = "/usr/share/fcitx/skin/";
+
+TEST(SkinFcitx, DebianFcitxSkins) {
+    if (!QFile::exists(QString(kFcitxSkinDir) + "default/fcitx_skin.conf"))
+        GTEST_SKIP() << "fcitx-ui-classic is not installed";
+    for (const FcitxSkin& s : kFcitxSkins) {
+        const QString path = QString(kFcitxSkinDir) + s.name + "/";
+        SkinFcitx skin;
+        ASSERT_TRUE(skin.loadSkin(path)) << s.name;
+        const QString url = "file:/" + path;
+        const std::vector<Expect> expects = {
+            {"fontSize", 13, 13},
+            {"inputColor", s.input, s.input},
+            {"indexColor", s.index, s.index},
+            {"firstCandColor", s.firstCand, s.firstCand},
+            {"otherColor", s.other, s.other},
+            {"inputBackImg", url + "input.png", url + "input.png"},
+            {"backArrowImg", url + "prev.png", url + "prev.png"},
+            {"forwardArrowImg", url + "next.png", url + "next.png"},
+            {"marginLeft", s.marginLeft, s.marginLeft},
+            {"marginRight", s.marginRight, s.marginRight},
+            {"marginTop", s.marginTop, s.marginTop},
+            {"marginBottom", s.marginBottom, s.marginBottom},
+        };
+        SkinDir unused;
+        expectSkin(skin, expects, unused, s.name);
+        // The images the file names are there.
+        for (const char* image : {"input.png", "prev.png", "next.png"})
+            EXPECT_TRUE(QFile::exists(path + image)) << s.name << " " << image;
+    }
+}
+
+}  // namespace

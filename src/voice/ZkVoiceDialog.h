@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <memory>
+
+#include "KimpanelLookupTable.h"
+#include "QZkCMenu.h"
+
+class QAction;
+class QMovie;
+class TipWidget;
+
+namespace Ui {
+class ZkVoiceDialog;
+}
+
+// The voice-input window: a record button, an animation while fcitx recognises, the speaking
+// hint and the language choice. It records nothing itself: the record button asks the status
+// bar to trigger fcitx's voice property, and the state comes back as that property's label.
+class ZkVoiceDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ZkVoiceDialog(QWidget* parent = nullptr);
+    ~ZkVoiceDialog() override;
+
+    // Re-reads the state and the stored language, then shows the window.
+    void __showVoiceDialogWindow();
+    // Stops the animation and a running recognition, then hides the window.
+    void __hiddenVoiceDialogWindow();
+    // Applies the label of fcitx's voice property.
+    void updateRecordVioceStatus(const QString& label);
+
+    bool isRecordRunning() const { return m_bRecordRunning; }
+    int language() const { return m_fanyan_flag; }
+    ORVANE::QZkCMenu* languageMenu() const { return lan_menu.get(); }
+    TipWidget* tipWidget() const { return m_tipWidget.get(); }
+    QMovie* movie() const { return movie_; }
+
+signals:
+    void zkRecordVoice();
+    void invokeLangChg();
+
+public slots:
+    void updateSpotRect(int x, int y, int w, int h);
+    void updateLookupTableFull(const KimpanelLookupTable& table, int cursor, int layout);
+    void popmenu();
+    void on_VicCloseBtn_clicked();
+    void onTaskBoxContextLanguageTriggerEvent(bool checked);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void initVoiceMenuSetting();
+    void initVoiceStatus();
+    void setFanYanFlag(int number);
+    void markLanguage(QAction* entry);
+    void stopMovie();
+    void showIdle();
+
+    std::unique_ptr<Ui::ZkVoiceDialog> ui;
+    std::unique_ptr<ORVANE::QZkCMenu> lan_menu;
+    QMovie* movie_ = nullptr;  // child of this dialog
+    bool m_left_key_down = false;
+    bool m_mouse_move = false;
+    QPoint m_startPoint;
+    QPoint m_windowPoint;
+    int m_fanyan_flag = 1;
+    int voice_stat = 1;
+    bool m_bRecordRunning = false;
+    std::unique_ptr<TipWidget> m_tipWidget;
+};

@@ -113,9 +113,19 @@ void MainModel::setInputStringCursorPos(int pos) {
     }
     QString text = mInputString;
     if (pos >= 0) {
-        if (pos > text.size())
-            text.append(QString(pos - text.size(), QLatin1Char(' ')));
-        text.insert(pos, QLatin1Char('|'));
+        // fcitx counts the caret in characters, a QString in UTF-16 units: walk the text so
+        // that a character outside the Basic Multilingual Plane (a surrogate pair) stays whole.
+        int index = 0;
+        int chars = 0;
+        while (chars < pos && index < text.size()) {
+            const bool pair = text.at(index).isHighSurrogate() && index + 1 < text.size() &&
+                              text.at(index + 1).isLowSurrogate();
+            index += pair ? 2 : 1;
+            ++chars;
+        }
+        if (chars < pos)
+            text.append(QString(pos - chars, QLatin1Char(' ')));
+        text.insert(index + (pos - chars), QLatin1Char('|'));
     }
     setInputString(text);
 }

@@ -64,8 +64,8 @@ public:
     void setShowPreedit(bool showPreedit);
     void setShowLookupTable(bool showLookupTable);
 
-    // Shows the caret by inserting "|" into the stored preedit at `pos` (negative: nothing;
-    // past the end: padded with spaces). The mark stays until the next setInputString.
+    // Shows the caret by inserting "|" into the stored preedit after `pos` characters (negative:
+    // nothing; past the end: padded with spaces). The mark stays until the next setInputString.
     void setInputStringCursorPos(int pos);
     // Replaces the page of candidates with the table's entries and takes its page flags.
     void setCandidateWords(const KimpanelLookupTable& table);

@@ -52,6 +52,20 @@ const CaretCase kCaretCases[] = {
     {"two carets give two marks", "abc", {1, 2}, "a||bc"},
     {"Chinese text", QString::fromUtf8("你好世界"), {2}, QString::fromUtf8("你好|世界")},
     {"empty preedit, caret 0", "", {0}, "|"},
+    // fcitx counts the caret in characters; one outside the Basic Multilingual Plane is two
+    // UTF-16 units here and must never be split.
+    {"after a supplementary character", QString::fromUtf8("𠀀ab"), {1}, QString::fromUtf8("𠀀|ab")},
+    {"between two supplementary characters",
+     QString::fromUtf8("𠀀😀"),
+     {1},
+     QString::fromUtf8("𠀀|😀")},
+    {"after mixed text", QString::fromUtf8("a😀中b"), {3}, QString::fromUtf8("a😀中|b")},
+    {"at the end of supplementary text", QString::fromUtf8("😀😀"), {2}, QString::fromUtf8("😀😀|")},
+    {"past the end counts characters", QString::fromUtf8("😀"), {3}, QString::fromUtf8("😀  |")},
+    {"second caret counts the first mark",
+     QString::fromUtf8("😀😀"),
+     {1, 3},
+     QString::fromUtf8("😀|😀|")},
     // A caret from the bus far beyond any preedit is dropped instead of padding megabytes.
     {"absurd caret ignored", "abc", {MainModel::kMaxCaretPos + 1}, "abc"},
     {"largest int ignored", "abc", {INT_MAX}, "abc"},

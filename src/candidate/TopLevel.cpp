@@ -1,6 +1,5 @@
 #include "TopLevel.h"
 
-#include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -8,32 +7,12 @@
 
 #include <Lumo_Log.h>
 
-#include <climits>
+#include "DevicePixels.h"
 
 namespace {
 
-// Gap between the spot and the window.
+// Gap between the spot and the window, in device pixels like the spot itself.
 constexpr int kSpotGap = 10;
-
-// The screen that holds `point`; for a point on no screen (a spot reported in a gap of the
-// desktop or off it) the nearest one, so the window still lands somewhere visible.
-QScreen* screenFor(const QPoint& point) {
-    if (QScreen* screen = QGuiApplication::screenAt(point))
-        return screen;
-    QScreen* nearest = QGuiApplication::primaryScreen();
-    int best = INT_MAX;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        const int dx = qMax(0, qMax(g.left() - point.x(), point.x() - g.right()));
-        const int dy = qMax(0, qMax(g.top() - point.y(), point.y() - g.bottom()));
-        const int distance = dx + dy;
-        if (distance < best) {
-            best = distance;
-            nearest = screen;
-        }
-    }
-    return nearest;
-}
 
 }  // namespace
 
@@ -94,19 +73,22 @@ void TopLevel::showEvent(QShowEvent* event) {
     updateLocation();
 }
 
+// The arithmetic runs in device pixels, the units of the spot and of the X server's screens;
+// only the final position is turned into the logical coordinates that move() takes.
 void TopLevel::updateLocation() {
     if (!isVisible())
         return;
-    QScreen* screen = screenFor(m_spotRect.topLeft());
+    QScreen* screen = DevicePixels::screenAt(m_spotRect.topLeft());
     if (!screen) {
         LUMO_WARN("TopLevel::updateLocation | no screen");
         return;
     }
-    const QRect s = screen->geometry();
-    const int w = width();
-    const int h = height();
+    const QRect s = DevicePixels::geometry(screen);
+    const QSize size = DevicePixels::toDevice(this->size(), screen);
+    const int w = size.width();
+    const int h = size.height();
 
-    int x = qMax(qMin(m_spotRect.x(), s.x() + s.width() - w), s.x());
+    int x = m_spotRect.x();
     const int bottom = m_spotRect.y() + m_spotRect.height();
     int y = bottom + kSpotGap;
     if (s.y() > y)
@@ -118,6 +100,13 @@ void TopLevel::updateLocation() {
         const int gap = m_spotRect.height() != 0 ? m_spotRect.height() + kSpotGap : 2 * kSpotGap;
         y = bottom - (h + gap);
     }
-    if (pos() != QPoint(x, y))
-        move(x, y);
+    // A spot past the screen's edge (an application dragged partly off it) must not take the
+    // window along: keep it on the screen, the top and left edges last, so that a window
+    // larger than the screen shows its top-left part, where the first candidates are.
+    y = qMax(qMin(y, s.y() + s.height() - h), s.y());
+    x = qMax(qMin(x, s.x() + s.width() - w), s.x());
+
+    const QPoint target = DevicePixels::toLogical(QPoint(x, y), screen);
+    if (pos() != target)
+        move(target);
 }

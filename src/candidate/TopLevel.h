@@ -22,6 +22,7 @@ public:
     QRect spotRect() const { return m_spotRect; }
 
 public slots:
+    // The text cursor's rectangle in X11 device pixels, whatever Qt's scaling.
     void setSpotRect(const QRect& rect);
     // Hidden when nothing is to be shown, shown otherwise.
     void setTopLevelVisible(bool showTips, bool showPreedit, bool showLookupTable);
@@ -36,5 +37,5 @@ protected:
 private:
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_widget;
-    QRect m_spotRect;
+    QRect m_spotRect;  // as fcitx reports it: X11 device pixels
 };

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 
@@ -15,6 +13,7 @@
 
 #include "QtWait.h"
 #include "TopLevel.h"
+#include "XGeometry.h"
 #include "XephyrScreens.h"
 
 namespace {
@@ -55,20 +54,6 @@ private:
     QSize mHint;
 };
 
-// The window's position as the X server has it.
-QPoint xPosition(const QWidget& w) {
-    QProcess p;
-    p.start("xwininfo", {"-id", QString::number(w.winId())});
-    if (!p.waitForFinished(5000))
-        return {};
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    const auto x = QRegularExpression("Absolute upper-left X:\\s*(-?\\d+)").match(out);
-    const auto y = QRegularExpression("Absolute upper-left Y:\\s*(-?\\d+)").match(out);
-    if (!x.hasMatch() || !y.hasMatch())
-        return {};
-    return {x.captured(1).toInt(), y.captured(1).toInt()};
-}
-
 class PlacementTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,6 +90,13 @@ const SpotCase kSpotCases[] = {
     {"zero-height spot flipped above", {100, 1075, 0, 0}, {100, 995}},
     {"left of the screen", {-50, 500, 2, 20}, {0, 530}},
     {"above the screen top", {100, -100, 2, 20}, {100, 0}},
+    // An application window dragged partly off screen reports a spot past the bottom edge;
+    // the flipped window is kept on the screen.
+    {"spot past the bottom edge", {100, 1130, 2, 20}, {100, 1020}},
+    {"spot far below the screen", {100, 3000, 2, 20}, {100, 1020}},
+#ifndef LUMO_TWO_SCREENS
+    {"spot past the bottom-right corner", {2500, 1200, 0, 0}, {1620, 1020}},
+#endif
 #ifdef LUMO_TWO_SCREENS
     // Near the seam the window stays on the screen that holds the spot.
     {"left screen, at the seam", {1900, 500, 2, 20}, {1620, 530}},
@@ -112,8 +104,10 @@ const SpotCase kSpotCases[] = {
     {"right screen, clamped to its right edge", {3150, 500, 2, 20}, {2900, 530}},
     {"right screen, flipped above its bottom", {2000, 1000, 2, 20}, {2000, 930}},
     {"right screen, zero-height spot", {2000, 1000, 0, 0}, {2000, 920}},
-    // Below the shorter right screen is no screen at all: the nearest one is used.
-    {"under the right screen", {2000, 1050, 2, 20}, {2000, 980}},
+    // Below the shorter right screen is no screen at all: the nearest one is used, and the
+    // window stays on it (flipped above the spot it would reach past its bottom edge).
+    {"under the right screen", {2000, 1050, 2, 20}, {2000, 964}},
+    {"past the right screen's bottom-right corner", {3300, 1200, 0, 0}, {2900, 964}},
 #endif
 };
 
@@ -154,6 +148,30 @@ TEST_F(PlacementTest, FollowsTheCentreWidgetAndPlacesAgainOnResize) {
         << window.width() << "x" << window.height();
     EXPECT_EQ(window.pos(), QPoint(100, 940));
     EXPECT_EQ(window.mask(), QRegion(0, 0, 400, 100));
+}
+
+// A window too tall for the room above and below the spot still starts on the screen; one
+// taller than the screen shows its top, where the first candidates are.
+TEST_F(PlacementTest, TallWindowKeepsItsTopOnTheScreen) {
+    struct Case {
+        QSize size;
+        QRect spot;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{300, 1060}, {100, 1050, 2, 20}, {100, 0}},  // flipped above, would start at -20
+        {{300, 1060}, {100, 500, 2, 20}, {100, 0}},
+        {{300, 1200}, {100, 500, 2, 20}, {100, 0}},  // taller than the screen
+        {{2000, 60}, {100, 500, 2, 20}, {0, 530}},   // wider than the screen: left edge shows
+    };
+    window.show();
+    for (const Case& c : cases) {
+        view.setHint(c.size);
+        ASSERT_TRUE(qtWaitUntil([&] { return window.size() == c.size; }))
+            << window.width() << "x" << window.height();
+        window.setSpotRect(c.spot);
+        EXPECT_EQ(window.pos(), c.expected) << c.size.width() << "x" << c.size.height();
+    }
 }
 
 TEST_F(PlacementTest, VisibilityFollowsTheThreeFlags) {

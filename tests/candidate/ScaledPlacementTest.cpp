@@ -1,0 +1,115 @@
+// Placement while Qt scales for a high-DPI screen (QT_SCALE_FACTOR = LUMO_SCALE_FACTOR): fcitx
+// reports the text cursor in X11 device pixels, so the window must land at the same device
+// position whatever the scale. Positions are read back from the X server.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "QtWait.h"
+#include "TopLevel.h"
+#include "XGeometry.h"
+#include "XvfbServer.h"
+
+namespace {
+
+using lumo::test::qtWaitUntil;
+
+constexpr double kScale = LUMO_SCALE_FACTOR;
+
+// The X server and the scale have to exist before the shared test main creates the
+// QApplication.
+struct TestDisplay {
+    TestDisplay() {
+        std::ifstream in("/proc/self/cmdline");
+        const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+        if (cmdline.find("--gtest_list_tests") != std::string::npos)
+            return;
+        started = server.start("1920x1080x24");
+        if (!started)
+            return;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_SCALE_FACTOR", std::to_string(kScale).c_str(), 1);
+        unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+        unsetenv("QT_SCREEN_SCALE_FACTORS");
+    }
+    lumo::test::XvfbServer server;
+    bool started = false;
+};
+TestDisplay testDisplay;
+
+class HintWidget : public QWidget {
+public:
+    QSize sizeHint() const override { return {300, 60}; }  // logical pixels
+};
+
+// Device pixels of a logical length.
+int device(int logical) {
+    return static_cast<int>(std::lround(logical * kScale));
+}
+
+class ScaledPlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testDisplay.started) << "no X server";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        window.setCenterWidget(&view);
+    }
+    TopLevel window;
+    HintWidget view;
+};
+
+TEST_F(ScaledPlacementTest, QtScalesTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_DOUBLE_EQ(screen->devicePixelRatio(), kScale);
+    EXPECT_EQ(screen->geometry(),
+              QRect(0, 0, std::lround(1920 / kScale), std::lround(1080 / kScale)));
+}
+
+TEST_F(ScaledPlacementTest, WindowLandsAtTheSameDevicePositionAtAnyScale) {
+    window.show();
+    ASSERT_TRUE(qtWaitUntil([&] { return window.size() == QSize(300, 60); }));
+    const int w = device(300);
+    const int h = device(60);
+    ASSERT_TRUE(qtWaitUntil([&] { return xGeometry(window).size() == QSize(w, h); }, 2000))
+        << "X server has " << xGeometry(window).width() << "x" << xGeometry(window).height();
+
+    struct Case {
+        const char* name;
+        QRect spot;  // device pixels, as fcitx sends it
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"below the spot", {100, 500, 2, 20}, {100, 530}},
+        {"clamped to the right edge", {1800, 500, 2, 20}, {1920 - w, 530}},
+        {"flipped above near the bottom", {100, 1050, 2, 20}, {100, 1070 - (h + 30)}},
+        {"zero-height spot flipped above", {100, 1075, 0, 0}, {100, 1075 - (h + 20)}},
+        {"spot past the bottom edge", {100, 1130, 2, 20}, {100, 1080 - h}},
+        {"spot past the right edge", {2000, 300, 2, 20}, {1920 - w, 330}},
+    };
+    // A window's position is whole logical pixels, each `kScale` device pixels wide: when
+    // scaled, the nearest device pixel the window can reach may be one off.
+    const int slack = static_cast<int>(std::ceil(kScale)) - 1;
+    for (const Case& c : cases) {
+        window.setSpotRect(c.spot);
+        const bool placed = qtWaitUntil(
+            [&] {
+                const QPoint p = xPosition(window);
+                return std::abs(p.x() - c.expected.x()) <= slack &&
+                       std::abs(p.y() - c.expected.y()) <= slack;
+            },
+            2000);
+        EXPECT_TRUE(placed) << c.name << ": expected " << c.expected.x() << "," << c.expected.y()
+                            << ", X server has " << xPosition(window).x() << ","
+                            << xPosition(window).y();
+    }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <grpc/grpc.h>
+
 #include "ImeGrpcClientMgr.h"
 #include "ImeParamWire.h"
 #include "Lumo_Log.h"
@@ -14,6 +16,11 @@ int64_t nowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 }  // namespace
+
+int64_t ImeGrpcClient::steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 ImeGrpcClient::ImeGrpcClient(const std::string& clientname)
     : bRun(true), m_bConnected(false), m_start(0), m_clientname(clientname) {
@@ -109,7 +116,23 @@ void ImeGrpcClient::AsyncCompleteRpc() {
         LUMO_ERROR("ImeGrpcClient::AsyncCompleteRpc | exception:%s", e.what());
     }
     bRun = false;
-    cr->Finish();
     m_bConnected = false;
+    // A read also fails on a message that does not parse, and the call then stays open: end it
+    // before waiting for its status, or the wait lasts as long as the engine keeps the stream.
+    // Our own status marks the failure as ours; a call the engine has already ended keeps the
+    // engine's status.
+    grpc_call_cancel_with_status(context.c_call(), GRPC_STATUS_INTERNAL, "unreadable message",
+                                 nullptr);
+    const grpc::Status status = cr->Finish();
+    // The engine closing or aborting the stream lets the link reopen at once; anything else is
+    // a failure, and a stream that keeps failing must not be reopened in a tight loop.
+    if (!status.ok() && status.error_code() != grpc::StatusCode::CANCELLED)
+        m_failedAt = steadyMs();
+    LUMO_INFO("ImeGrpcClient::AsyncCompleteRpc | stream ended, code:%d, message:%s",
+              static_cast<int>(status.error_code()), status.error_message().c_str());
     LUMO_WARN("ImeGrpcClient::AsyncCompleteRpc | thread exit");
+}
+
+int64_t ImeGrpcClient::failedAt() const {
+    return m_failedAt;
 }

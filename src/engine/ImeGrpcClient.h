@@ -31,6 +31,11 @@ public:
     long getStartTime() const;
     std::string getClientname() const;
     bool isConnected();
+    // When the stream ended in a failure of its own (not closed or aborted by the engine), in
+    // steadyMs(); 0 while it has not.
+    int64_t failedAt() const;
+    // Milliseconds of a monotonic clock.
+    static int64_t steadyMs();
 
 private:
     void AsyncCompleteRpc();
@@ -43,6 +48,7 @@ private:
     std::atomic<bool> bRun;
     std::atomic<bool> m_bConnected;
     std::atomic<int64_t> m_start;
+    std::atomic<int64_t> m_failedAt{0};
     const std::string m_clientname;
 };
 

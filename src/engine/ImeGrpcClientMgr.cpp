@@ -8,6 +8,8 @@
 
 namespace {
 constexpr auto kSupervisionPeriod = std::chrono::milliseconds(100);
+// How long a failed connect keeps a session waiting: the connect wait and one pause.
+constexpr int64_t kRetryIntervalMs = 1100;
 // Received bodies kept while nobody listens yet; the oldest go first beyond this.
 constexpr size_t kMaxUnheard = 64;
 
@@ -182,8 +184,14 @@ void ImeGrpcClientMgr::grpcClientHeartbeat() {
                     break;
                 const int64_t now = nowMs();
                 ImeGrpcClientPtr& session = entry.second;
-                if (!session->isConnected() || now - session->getStartTime() > m_staleLimitMs)
-                    reconnect(session);
+                if (session->isConnected() && now - session->getStartTime() <= m_staleLimitMs)
+                    continue;
+                // A stream that failed is reopened at the pace of a failed connect, so that
+                // one the engine breaks every time cannot make the link spin.
+                const int64_t failedAt = session->failedAt();
+                if (failedAt != 0 && ImeGrpcClient::steadyMs() - failedAt < kRetryIntervalMs)
+                    continue;
+                reconnect(session);
             }
         }
         std::this_thread::sleep_for(kSupervisionPeriod);

@@ -10,6 +10,7 @@
 #include "EngineSim.h"
 #include "ImeGrpcClient.h"
 #include "ImeGrpcClientMgr.h"
+#include "RawEngine.h"
 #include "RecordingReceiver.h"
 
 namespace {
@@ -149,6 +150,24 @@ TEST_F(SessionTest, EngineStoppingEndsTheSession) {
     ASSERT_EQ(session.CreateGrpcSession(startEngine()), 0);
     sim_->stop();
     EXPECT_TRUE(waitUntil([&] { return !session.isConnected(); }, 3000));
+}
+
+TEST_F(SessionTest, MessageThatDoesNotParseEndsTheSessionAtOnce) {
+    using lumo::test::RawEngine;
+    RawEngine engine([](int) {
+        return std::vector<std::string>{RawEngine::unparseableFrame(),
+                                        RawEngine::frame(RawEngine::imeSelect("true"))};
+    });
+    ASSERT_TRUE(engine.start());
+    ImeGrpcClient session("Revidada");
+    ASSERT_EQ(session.CreateGrpcSession(engine.target()), 0);
+    ImeParamsBody login = makeBody("login");
+    ASSERT_TRUE(session.AsyncSendData(login));
+    ASSERT_TRUE(engine.waitForLogins(1, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !session.isConnected(); }, 3000))
+        << "a stream that cannot be read any more must not count as connected";
+    ImeParamsBody late = makeBody("late");
+    EXPECT_FALSE(session.AsyncSendData(late));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "ImeConfMgr.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "IniFile.h"
 #include "Lumo_Log.h"
@@ -10,6 +15,50 @@ const char kCfgDir[] = "/.config/orvane";
 const char kCfgFile[] = "/server.ini";
 const char kSection[] = "ServerPort";
 const char kKey[] = "port";
+// A section and a number need a few bytes; a larger file is not what the engine writes, and
+// reading it whole on every connect attempt would cost time and memory for nothing.
+constexpr size_t kMaxPortFileBytes = 64 * 1024;
+
+// The file's text, or what kept it from being read: empty when it was read, else a short
+// description; `*missing` tells whether it simply is not there.
+std::string readPortFile(const std::string& path, std::string* text, bool* missing) {
+    *missing = false;
+    // Without waiting, so that a FIFO under the name cannot hold the connect attempt.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        return std::strerror(errno);
+    }
+    std::string problem;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "not a plain file";
+    } else {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                problem = std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            text->append(buf, static_cast<size_t>(n));
+            if (text->size() > kMaxPortFileBytes) {
+                problem = "larger than " + std::to_string(kMaxPortFileBytes) + " bytes";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!problem.empty())
+        text->clear();
+    return problem;
+}
 }  // namespace
 
 std::string getImeCfgPath() {
@@ -25,11 +74,30 @@ ImeConfMgr* ImeConfMgr::instance() {
 }
 
 int ImeConfMgr::loadLocalPort() {
+    const std::string path = getImeCfgPath();
+    std::string text;
+    bool missing = false;
+    std::string problem = readPortFile(path, &text, &missing);
+    if (missing)
+        problem.clear();  // the engine has not started yet
     inifile::IniFile ini;
-    ini.Load(getImeCfgPath());
+    // After a bad line the keys above it still count.
+    if (problem.empty() && !missing && ini.LoadText(text) != inifile::RET_OK)
+        problem = ini.GetErrMsg();
+    report(path, problem);
     int port = 0;
     ini.GetIntValue(kSection, kKey, &port);
     return port;
+}
+
+void ImeConfMgr::report(const std::string& path, const std::string& problem) {
+    const std::string key = problem.empty() ? std::string() : path + "\n" + problem;
+    std::lock_guard<std::mutex> lock(m_reportMutex);
+    if (key == m_lastProblem)
+        return;
+    m_lastProblem = key;
+    if (!problem.empty())
+        LUMO_WARN("ImeConfMgr::loadLocalPort | %s not read: %s", path.c_str(), problem.c_str());
 }
 
 int ImeConfMgr::saveLocalPort(const int& port) {

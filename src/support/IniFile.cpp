@@ -101,6 +101,12 @@ int IniFile::Load(const std::string& path) {
     return ret;
 }
 
+int IniFile::LoadText(const std::string& text) {
+    release();
+    iniFilePath.clear();
+    return parseText(text);
+}
+
 int IniFile::parseText(const std::string& text) {
     int ret = addSection("", "", "", false);
     if (ret != RET_OK)

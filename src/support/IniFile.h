@@ -49,6 +49,9 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     int Load(const std::string& path);
+    // Takes `text` as the content of a file, as Load would, but reads and logs nothing: the
+    // caller has the code and GetErrMsg(). Save has no path until SaveAs gives one.
+    int LoadText(const std::string& text);
     int Save();
     int SaveAs(const std::string& path);
 

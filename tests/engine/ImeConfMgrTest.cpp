@@ -9,6 +9,7 @@
 
 #include "FinishesWithin.h"
 #include "ImeConfMgr.h"
+#include "Lumo_Log.h"
 #include "TempDir.h"
 
 namespace {
@@ -112,6 +113,97 @@ TEST_F(PortFile, SaveToUnwritablePlaceStillAnswersZero) {
     // No .config/orvane directory: nothing can be written.
     EXPECT_EQ(ImeConfMgr::instance()->saveLocalPort(7000), 0);
     EXPECT_EQ(ImeConfMgr::instance()->loadLocalPort(), 0);
+}
+
+// A scratch directory holding the process logger's file, removed at exit.
+struct LogDir {
+    LogDir() : dir(lumo::test::makeTempDir("port-log")), log(dir + "/port-test.log") {
+        DeraraRad_Cfg_T cfg(log, "port file test", LUMO_DERARARAD::lgm_text);
+        cfg.output(LUMO_DERARARAD::lgo_file);
+        cfg.level(LUMO_DERARARAD::lgl_all);
+        DeraraRad_Singleton::open(nullptr, "logger", &cfg);
+    }
+    ~LogDir() { lumo::test::removeTree(dir); }
+    const std::string dir;
+    const std::string log;
+};
+
+// The port file is read on every connect attempt, about once a second while the engine is away:
+// what goes wrong with it is told once, not once per attempt.
+class PortFileLog : public PortFile {
+protected:
+    void SetUp() override {
+        // One logger per process: the tests that share a process share its file.
+        static const LogDir dir;
+        log_ = dir.log;
+        ASSERT_NE(DeraraRad_Singleton::logger(), nullptr);
+        // A fresh start for the reader of the file: nothing failed before this test.
+        ImeConfMgr::instance()->loadLocalPort();
+        base_ = countLines();
+    }
+    // Log lines that name the port file, since the test began.
+    int portFileLines() { return countLines() - base_; }
+    int countLines() {
+        DeraraRad_Singleton::logger()->flush();
+        std::ifstream in(log_);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find("server.ini") != std::string::npos ? 1 : 0;
+        return n;
+    }
+    int loadTimes(int times) {
+        int port = -1;
+        for (int i = 0; i < times; ++i)
+            port = ImeConfMgr::instance()->loadLocalPort();
+        return port;
+    }
+    std::string path() { return getImeCfgPath(); }
+    // A readable port file of exactly `size` bytes.
+    void writeOfSize(size_t size) {
+        std::string text = "[ServerPort]\nport=41234\n#";
+        text += std::string(size - text.size() - 1, 'x');
+        text += '\n';
+        write(text);
+    }
+
+    std::string log_;
+    int base_ = 0;
+};
+
+TEST_F(PortFileLog, OversizedFileIsRefusedWithOneWarning) {
+    writeOfSize(64 * 1024);
+    EXPECT_EQ(loadTimes(1), 41234) << "64 KiB is still read";
+    EXPECT_EQ(portFileLines(), 0);
+
+    writeOfSize(64 * 1024 + 1);
+    EXPECT_EQ(loadTimes(3), 0) << "a larger file is not read at all";
+    EXPECT_EQ(portFileLines(), 1);
+}
+
+TEST_F(PortFileLog, MissingFileIsSilentAndFailuresAreToldOncePerChange) {
+    EXPECT_EQ(loadTimes(3), 0);
+    EXPECT_EQ(portFileLines(), 0) << "no engine yet is no error";
+
+    write("");
+    unlink(path().c_str());
+    ASSERT_EQ(mkdir(path().c_str(), 0755), 0);  // something that cannot be read as a file
+    EXPECT_EQ(loadTimes(3), 0);
+    EXPECT_EQ(portFileLines(), 1);
+
+    ASSERT_EQ(rmdir(path().c_str()), 0);
+    writeOfSize(100 * 1024);
+    EXPECT_EQ(loadTimes(3), 0);
+    EXPECT_EQ(portFileLines(), 2);
+
+    write("[ServerPort]\nport=41234\n");
+    EXPECT_EQ(loadTimes(3), 41234);
+    write("[ServerPort]\nport=41234\nnot ini\n");  // the key before the bad line still counts
+    EXPECT_EQ(loadTimes(3), 41234);
+    EXPECT_EQ(portFileLines(), 3);
+
+    writeOfSize(100 * 1024);
+    EXPECT_EQ(loadTimes(3), 0);
+    EXPECT_EQ(portFileLines(), 4) << "the same failure again after a good spell is told again";
 }
 
 }  // namespace

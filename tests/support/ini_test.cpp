@@ -87,6 +87,13 @@ TEST_P(IniLoadCodes, GivesTheDocumentedCodeAndMessage) {
     }
     // The object stays usable: the unnamed section is always there after a load.
     EXPECT_TRUE(ini.HasSection(""));
+
+    // The same text given directly is taken the same way.
+    IniFile fromText;
+    fromText.SetCommentDelimiter(c.delimiter);
+    EXPECT_EQ(fromText.LoadText(c.text), c.code) << c.what;
+    EXPECT_EQ(fromText.GetErrMsg(), ini.GetErrMsg()) << c.what;
+    EXPECT_EQ(fromText.GetSectionNum(), ini.GetSectionNum()) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniLoadCodes, ::testing::ValuesIn(kLoadCases));

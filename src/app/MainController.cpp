@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDebug>
@@ -20,6 +21,7 @@
 #include "MainModel.h"
 #include "PanelAgent.h"
 #include "SkinBase.h"
+#include "SkinMenu.h"
 #include "TopLevel.h"
 
 namespace {
@@ -89,6 +91,10 @@ MainController::~MainController() {
     mSkinBase = mLumoSkinBase = mActiveSkin = nullptr;
     delete mSystemTray;
     mSystemTray = nullptr;
+    delete mSkinMenu;
+    mSkinMenu = nullptr;
+    delete mLumoSkinMenu;
+    mLumoSkinMenu = nullptr;
     if (mSelf == this)
         mSelf = nullptr;
 }
@@ -134,6 +140,7 @@ void MainController::init() {
 
     mAgent = new PanelAgent(this);
     // Tray menu and status bar are created here and given the agent once they exist.
+    createSkinMenus();
 
     connect(mAgent, &PanelAgent::updateProperty, this, &MainController::updateProperty);
     connect(mAgent, &PanelAgent::updatePreeditText, this, &MainController::updatePreeditText);
@@ -150,6 +157,13 @@ void MainController::init() {
             &MainController::updateLookupTableCursor);
     connect(mAgent, &PanelAgent::updatePreeditCaret, this, &MainController::updatePreeditCaret);
     connect(mAgent, &PanelAgent::onUIConnected, this, &MainController::onUIConnected);
+}
+
+// Building the skin menus loads the stored skins, so the window is skinned from the first
+// start. The general skin goes first: the product skin, installed last, is the one shown.
+void MainController::createSkinMenus() {
+    mSkinMenu = new SkinMenu(QCoreApplication::translate("SystemTrayMenu", "Skin"));
+    mLumoSkinMenu = new SkinMenu(QCoreApplication::translate("SystemTrayMenu", "LumoSkin"));
 }
 
 void MainController::loadCfg() {

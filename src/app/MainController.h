@@ -13,6 +13,7 @@ class PanelAgent;
 class QQuickWidget;
 class QSystemTrayIcon;
 class SkinBase;
+class SkinMenu;
 class TopLevel;
 
 // The panel's hub: builds the candidate window, the kimpanel agent and the skin holders, routes
@@ -77,6 +78,7 @@ private:
     void installSkin(SkinBase*& field, SkinBase* skin);
     void storeSkinName(QString& field, const char* key, const QString& skinName);
     void reportSelectFailure(const QString& error);
+    void createSkinMenus();
 
     // Status bar and tray menu: owned here once they exist; these are the places they hook in.
     void showStatusBar();
@@ -95,6 +97,9 @@ private:
     SkinBase* mActiveSkin = nullptr;  // the holder published as "mainSkin"
     QQuickWidget* mView = nullptr;
     QSystemTrayIcon* mSystemTray = nullptr;
+    // The skin menus, here until the tray menu holds them as its submenus.
+    SkinMenu* mSkinMenu = nullptr;
+    SkinMenu* mLumoSkinMenu = nullptr;
     bool mAgentOnBus = false;
     bool mIsHorizontal = true;
     QString mSkinName;

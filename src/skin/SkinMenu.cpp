@@ -1,0 +1,114 @@
+#include "SkinMenu.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include <Lumo_Log.h>
+#include "MainController.h"
+#include "MyAction.h"
+#include "SkinFcitx.h"
+
+namespace {
+const char kLumoSlot[] = "LumoSkin";
+const char kSkinFile[] = "fcitx_skin.conf";
+}  // namespace
+
+SkinMenu::SkinMenu(const QString& title, QWidget* parent, DirsSource dirs)
+    : QMenu(title, parent), mtitle(title), mDirs(std::move(dirs)) {
+    triggerUpdateSkinListMenu();
+    if (mSkinNameMenu)
+        menuItemOnClick(mSkinNameMenu);
+    connect(this, &QMenu::aboutToShow, this, &SkinMenu::triggerUpdateSkinListMenu);
+    connect(this, &QMenu::triggered, this, &SkinMenu::menuItemOnClick);
+}
+
+// The tray menu titles the product menu with the translation of "LumoSkin": a translated
+// title must select the product slot too, or under that translation the product skin would
+// never be loaded.
+bool SkinMenu::isLumoSlot() const {
+    return mtitle == QLatin1String(kLumoSlot) ||
+           mtitle == QCoreApplication::translate("SystemTrayMenu", kLumoSlot);
+}
+
+void SkinMenu::triggerUpdateSkinListMenu() {
+    // The entries go with the menu's clear(); the remembered one may be among them.
+    clear();
+    mSkinNameMenu = nullptr;
+    LUMO_INFO("SkinMenu::triggerUpdateSkinListMenu | mtitle:%s", qUtf8Printable(mtitle));
+
+    MainController* ctrl = MainController::self();
+    const QString current = isLumoSlot() ? ctrl->getLumoSkinName() : ctrl->getSkinName();
+    const SkinDirs dirs = mDirs();
+    bool matched = false;
+    if (isLumoSlot()) {
+        addSkins(dirs.product, true, current, matched);
+    } else {
+        // A user's skin hides a shipped one of the same name; fcitx's skins are all listed.
+        addSkins(dirs.user, false, current, matched);
+        addSkins(dirs.share, true, current, matched);
+        for (const QString& dir : dirs.fcitx)
+            addSkins(dir, false, current, matched);
+    }
+
+    const QList<QAction*> entries = actions();
+    if (!matched && !entries.isEmpty())
+        entries.first()->setChecked(true);
+    if (!mSkinNameMenu && !entries.isEmpty())
+        mSkinNameMenu = qobject_cast<MyAction*>(entries.first());
+}
+
+void SkinMenu::addSkins(const QString& dir, bool skipSameName, const QString& current,
+                        bool& matched) {
+    const QDir root(dir);
+    if (dir.isEmpty() || !root.exists())
+        return;
+    const QFileInfoList skins =
+        root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& skin : skins) {
+        if (!QFileInfo::exists(skin.absoluteFilePath() + QLatin1Char('/') + kSkinFile))
+            continue;
+        const QString name = skin.fileName();
+        if (skipSameName) {
+            const QList<QAction*> entries = actions();
+            if (std::any_of(entries.begin(), entries.end(),
+                            [&](QAction* a) { return a->text() == name; }))
+                continue;
+        }
+        auto* entry = new MyAction(name, this);
+        entry->setSkinPath(skin.absoluteFilePath() + QLatin1Char('/'));
+        entry->setSkinClass(FCITX);
+        addAction(entry);
+        entry->setCheckable(true);
+        if (name == current) {
+            entry->setChecked(true);
+            matched = true;
+            mSkinNameMenu = entry;
+        }
+    }
+}
+
+void SkinMenu::menuItemOnClick(QAction* action) {
+    auto* entry = qobject_cast<MyAction*>(action);
+    if (!entry)
+        return;
+    MainController* ctrl = MainController::self();
+    if (isLumoSlot())
+        ctrl->setLumoSkinName(entry->text());
+    else
+        ctrl->setSkinName(entry->text());
+
+    if (entry->getSkinClass() != FCITX) {
+        qDebug() << "Load skin failed!";
+        return;
+    }
+    SkinBase* skin = new SkinFcitx();
+    skin->loadSkin(entry->getSkinPath());
+    LUMO_INFO("SkinMenu::menuItemOnClick | loadSkin:%s", qUtf8Printable(entry->getSkinPath()));
+    if (isLumoSlot())
+        ctrl->setLumoSkinBase(skin, entry->getSkinClass());
+    else
+        ctrl->setSkinBase(skin, entry->getSkinClass());
+}

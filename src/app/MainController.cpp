@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "CandidateWord.h"
+#include "ControlServiceAdaptor.h"
 #include "ImeGrpcClientMgrI.h"
 #include "Lumo_Log.h"
 #include "MainModel.h"
@@ -72,6 +73,7 @@ MainController* MainController::self() {
 MainController::MainController() {
     LUMO_INFO("MainController::MainController | ");
     connect(this, &MainController::onIMESelectSgl, this, &MainController::onIMESelectSglImpl);
+    new ControlServiceAdaptor(this);
 }
 
 MainController::~MainController() {
@@ -401,7 +403,9 @@ int MainController::creatDBusService() {
                                           QIcon::fromTheme(QStringLiteral("fcitx-kbd"))));
     resetModel();
 
-    bus.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportAllSlots);
+    // The adaptor offers the slots; exporting them straight from this object would also
+    // advertise the scene's invokables, which the bus then refuses to call.
+    bus.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportAdaptors);
     return 0;
 }
 

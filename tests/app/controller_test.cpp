@@ -1,5 +1,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QXmlStreamReader>
 #include <QSignalSpy>
 #include <QPointer>
 #include <QQuickWindow>
@@ -101,6 +104,72 @@ TEST_F(ControllerTest, ControlServiceExportsTheSlots) {
     // The engine's switch is reachable there too.
     EXPECT_TRUE(peer.call(kHotel, "/", kHotel, "onIMESelect", {false}));
     EXPECT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && trayIcons() == 0; }));
+}
+
+// Every method the control service advertises answers; the service offers exactly the
+// controller's slots that take plain bus types, and nothing the scene alone calls.
+TEST_F(ControllerTest, ControlServiceAdvertisesOnlyMethodsItAnswers) {
+    ASSERT_TRUE(serve());
+    QDBusMessage introspect = QDBusMessage::createMethodCall(
+        kHotel, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect"));
+    QDBusPendingCall pending = peer.connection().asyncCall(introspect, 5000);
+    ASSERT_TRUE(qtWaitUntil([&] { return pending.isFinished(); }, 6000));
+    const QDBusReply<QString> xml(pending.reply());
+    ASSERT_TRUE(xml.isValid()) << xml.error().message().toStdString();
+
+    // method name -> argument signature, for the control interface only
+    QMap<QString, QString> methods;
+    QXmlStreamReader reader(xml.value());
+    QString interface, method;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("interface"))
+            interface = reader.attributes().value("name").toString();
+        if (interface != QLatin1String(kHotel))
+            continue;
+        if (reader.isStartElement() && reader.name() == QLatin1String("method")) {
+            method = reader.attributes().value("name").toString();
+            methods.insert(method, QString());
+        } else if (reader.isStartElement() && reader.name() == QLatin1String("arg") &&
+                   !method.isEmpty()) {
+            methods[method] += reader.attributes().value("type").toString();
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("method")) {
+            method.clear();
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    const QMap<QString, QString> expected = {
+        {"onUIConnected", ""},
+        {"updateSpotLocation", "ii"},
+        {"updateSpotRect", "iiii"},
+        {"showPreedit", "b"},
+        {"showAux", "b"},
+        {"showLookupTable", "b"},
+        {"updateLookupTableCursor", "i"},
+        {"updatePreeditCaret", "i"},
+        {"qtDbusSot_restartRevidada", ""},
+        {"onIMESelect", "b"},
+    };
+    auto text = [](const QMap<QString, QString>& m) {
+        QStringList out;
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            out << it.key() + QLatin1Char('(') + it.value() + QLatin1Char(')');
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(text(methods), text(expected));
+
+    for (auto it = methods.cbegin(); it != methods.cend(); ++it) {
+        // A restart replaces this very process; that one is exercised where restarts are.
+        if (it.key() == QLatin1String("qtDbusSot_restartRevidada"))
+            continue;
+        QVariantList args;
+        for (QChar type : it.value())
+            args << (type == QLatin1Char('b') ? QVariant(true) : QVariant(1));
+        EXPECT_TRUE(peer.call(kHotel, "/", kHotel, it.key(), args)) << it.key().toStdString();
+    }
+    // Still serving: the last selection report only announced the panel again.
+    EXPECT_EQ(trayIcons(), 1);
 }
 
 TEST_F(ControllerTest, KimpanelSignalsDriveTheModelAndTheWindow) {

@@ -2,6 +2,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QXmlStreamReader>
 #include <QSignalSpy>
 #include <QPointer>
@@ -297,20 +301,107 @@ TEST_F(ControllerTest, ReplayKeepsTheLayoutFcitxAskedFor) {
     EXPECT_EQ(model->candidateWordList().size(), 3);
 }
 
+// An icon theme of our own holding `names`, so that the tray icon's theme name can be read
+// back (a theme lookup falls back when the theme lacks the icon).
+void useIconTheme(const QString& themeName, const QStringList& names) {
+    const QString root =
+        QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/icons-") + themeName;
+    const QString dir = root + QLatin1Char('/') + themeName;
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/16x16/apps")));
+    QFile index(dir + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(
+        "[Icon Theme]\nName=test\nDirectories=16x16/apps\n\n"
+        "[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    for (const QString& name : names)
+        ASSERT_TRUE(image.save(dir + QStringLiteral("/16x16/apps/") + name + ".png"));
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName(themeName);
+}
+
+QString trayIconName(MainController* ctrl) {
+    QSystemTrayIcon* tray = ctrl->findChild<QSystemTrayIcon*>();
+    return tray ? tray->icon().name() : QStringLiteral("<no tray icon>");
+}
+
+// Typing under way: preedit, tips and a page on show.
+void startTyping(ControllerPeer& peer, MainModel* model, TopLevel* top) {
+    peer.broadcast("UpdatePreeditText", {QStringLiteral("nihao"), QString()});
+    peer.broadcast("ShowPreedit", {true});
+    peer.broadcast("UpdateAux", {QStringLiteral("提示"), QString()});
+    peer.broadcast("ShowAux", {true});
+    peer.broadcast(
+        "UpdateLookupTable",
+        {labels(3), words(3), QStringList{QString(), QString(), QString()}, false, true});
+    peer.broadcast("ShowLookupTable", {true});
+    ASSERT_TRUE(qtWaitUntil([&] { return model->showLookupTable() && top->isVisible(); }));
+}
+
+// Each branch of a property update: "No input window" only swaps the tray icon; our own input
+// method resets the model and hides the window but keeps serving; another input method
+// withdraws the service as well.
 TEST_F(ControllerTest, PropertyOfAnotherInputMethodWithdrawsTheService) {
+    useIconTheme(QStringLiteral("lumo-full"), {"fcitx", "fcitx-kbd", "fcitx-lumoime"});
     ASSERT_TRUE(serve());
-    // Our own input method keeps serving; "No input window" only swaps the tray icon.
-    peer.broadcast("UpdateProperty",
-                   {QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法")});
+    EXPECT_EQ(trayIconName(ctrl), QStringLiteral("fcitx-lumoime"));
+    ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+
     peer.broadcast("UpdateProperty",
                    {QStringLiteral("/Fcitx/im:No input window:fcitx-kbd:No input window")});
-    qtSpin(300);
-    EXPECT_EQ(trayIcons(), 1);
+    ASSERT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl) == QStringLiteral("fcitx"); }))
+        << trayIconName(ctrl).toStdString();
+    qtSpin(200);
+    EXPECT_EQ(model->inputString(), QStringLiteral("nihao"));
+    EXPECT_EQ(model->candidateWordList().size(), 3);
+    EXPECT_TRUE(model->showPreedit() && model->showTips() && model->showLookupTable());
+    EXPECT_TRUE(top->isVisible());
     EXPECT_FALSE(owner(kPanel).isEmpty());
 
+    peer.broadcast("UpdateProperty",
+                   {QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法")});
+    ASSERT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl) == QStringLiteral("fcitx-lumoime"); }))
+        << trayIconName(ctrl).toStdString();
+    EXPECT_TRUE(model->inputString().isEmpty());
+    EXPECT_TRUE(model->tipsString().isEmpty() || !model->showTips());
+    EXPECT_TRUE(model->candidateWordList().isEmpty());
+    EXPECT_EQ(model->highLight(), -1);
+    EXPECT_FALSE(model->showPreedit() || model->showTips() || model->showLookupTable());
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_EQ(trayIcons(), 1);
+    EXPECT_FALSE(owner(kPanel).isEmpty());
+    EXPECT_FALSE(owner(kHotel).isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
     peer.broadcast("UpdateProperty", {QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin")});
     ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && owner(kHotel).isEmpty(); }));
     EXPECT_EQ(trayIcons(), 0);
+    EXPECT_TRUE(model->inputString().isEmpty());
+    EXPECT_TRUE(model->candidateWordList().isEmpty());
+    EXPECT_FALSE(model->showPreedit() || model->showTips() || model->showLookupTable());
+    EXPECT_FALSE(top->isVisible());
+}
+
+// Without the product's icon (nor the "fcitx" icon a themed lookup would fall back to by
+// dropping the name's last part) the tray shows the keyboard icon instead.
+TEST_F(ControllerTest, TrayIconFallsBackToTheKeyboardIcon) {
+    useIconTheme(QStringLiteral("lumo-plain"), {"fcitx-kbd"});
+    ASSERT_TRUE(serve());
+    EXPECT_EQ(trayIconName(ctrl), QStringLiteral("fcitx-kbd"));
+    peer.broadcast("UpdateProperty", {QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin")});
+    ASSERT_TRUE(qtWaitUntil([&] { return trayIcons() == 0; }));
+    ASSERT_TRUE(serve());
+    peer.broadcast("UpdateProperty",
+                   {QStringLiteral("/Fcitx/im:No input window:fcitx-kbd:No input window")});
+    // "fcitx" is not in this theme: the icon has no name of its own then.
+    ASSERT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl).isEmpty(); }))
+        << trayIconName(ctrl).toStdString();
+    peer.broadcast("UpdateProperty",
+                   {QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法")});
+    EXPECT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl) == QStringLiteral("fcitx-kbd"); }))
+        << trayIconName(ctrl).toStdString();
 }
 
 // Whatever ends the typing session (another input method's property, the engine's deselection,

@@ -52,9 +52,7 @@ protected:
                                 "IconName=lumoime\nPriority=5\nLangCode=zh_CN\n"
                                 "Parent=fcitx-pinyin\n"))
             << fcitx.output();
-        // The panel is switched on once fcitx runs its kimpanel front end.
         ASSERT_TRUE(fcitx.waitForKimpanelUi());
-        ASSERT_TRUE(serve());
     }
 
     void TearDown() override {
@@ -75,6 +73,15 @@ TEST_F(ControllerFcitxTest, TypedPinyinShowsAtTheCursorAndAClickCommitsThatWord)
     fcitx.callInputContext(ic, QStringLiteral("FocusIn"));
     fcitx.callInputContext(ic, QStringLiteral("SetCursorRect"), {300, 400, 2, 20});
     ASSERT_TRUE(fcitx.key(ic, 0x20, 4));  // Ctrl+Space: the input method on
+    // The engine selects the panel once its input method is the current one. Before that,
+    // fcitx announces the inactive keyboard layout as the current input method, which a
+    // serving panel rightly takes as another input method and withdraws for.
+    ASSERT_TRUE(qtWaitUntil([&] {
+        return fcitx.callInputMethod(QStringLiteral("GetCurrentIM")).arguments().value(0) ==
+               QStringLiteral("pinyin");
+    }));
+    ASSERT_TRUE(serve());
+    fcitx.callInputContext(ic, QStringLiteral("SetCursorRect"), {300, 400, 2, 20});
     // One syllable, so that any candidate is a whole word and is committed at once.
     for (char c : std::string("ni"))
         ASSERT_TRUE(fcitx.key(ic, uint(c)));

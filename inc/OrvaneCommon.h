@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include "lumo_config.h"
@@ -73,3 +74,5 @@ inline QString imageButtonStyle(const QString& image, const QString& hoverImage)
 }
 
 }  // namespace ORVANE
+
+Q_DECLARE_METATYPE(ORVANE::IME_SBST)

@@ -24,6 +24,7 @@
 #include "SkinBase.h"
 #include "SkinMenu.h"
 #include "TopLevel.h"
+#include "zkstatusdialog.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ MainController::~MainController() {
     mSkinMenu = nullptr;
     delete mLumoSkinMenu;
     mLumoSkinMenu = nullptr;
+    delete status_dialog;
+    status_dialog = nullptr;
     if (mSelf == this)
         mSelf = nullptr;
 }
@@ -141,6 +144,8 @@ void MainController::init() {
     loadScene();
 
     mAgent = new PanelAgent(this);
+    status_dialog = new zkstatusdialog(nullptr);
+    status_dialog->setPanelAgent(mAgent);
     // Tray menu and status bar are created here and given the agent once they exist.
     createSkinMenus();
 
@@ -358,7 +363,7 @@ void MainController::selectCandidate(int index) {
 
 void MainController::popupMenu() {
     LUMO_INFO("MainController::popupMenu | 弹出菜单");
-    // The status bar's context menu opens here (invokeShowMenu) once the status bar exists.
+    status_dialog->invokeShowMenu();
 }
 
 void MainController::onIMESelect(bool status) {
@@ -447,9 +452,11 @@ void MainController::reportSelectFailure(const QString& error) {
 }
 
 void MainController::showStatusBar() {
-    // The status bar is shown here (showStatusDlg with an empty rectangle) once it exists.
+    if (status_dialog)
+        status_dialog->showStatusDlg(QRect());
 }
 
 void MainController::hideStatusBar() {
-    // The status bar is hidden here (hiddenStatusDlg) once it exists.
+    if (status_dialog)
+        status_dialog->hiddenStatusDlg();
 }

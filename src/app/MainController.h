@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 class SkinBase;
 class SkinMenu;
 class TopLevel;
+class zkstatusdialog;
 
 // The panel's hub: builds the candidate window, the kimpanel agent and the skin holders, routes
 // the agent's signals into the model and the window, and switches serving (kimpanel name, tray
@@ -104,4 +105,5 @@ private:
     bool mIsHorizontal = true;
     QString mSkinName;
     QString mLumoSkinName;
+    zkstatusdialog* status_dialog = nullptr;  // owned
 };

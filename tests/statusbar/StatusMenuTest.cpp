@@ -1,0 +1,193 @@
+// The status bar's context menu: entries and images, hover and leave, picks that become
+// triggers, tool programs restarted on a second pick, the help submenu.
+#include <QAction>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include "ProgramLauncher.h"
+#include "StandInProgram.h"
+#include "StatusBarFixture.h"
+#include "ZkAboutDialog.h"
+#include "ZkMenu.h"
+
+using lumo::test::qtSpin;
+using lumo::test::qtWaitUntil;
+using lumo::test::StandInProgram;
+using namespace ORVANE;
+
+class StatusMenuTest : public StatusBarFixture {
+protected:
+    void SetUp() override {
+        StatusBarFixture::SetUp();
+        menu = bar->statusMenu();
+    }
+    QString entryImage(MHD d) const { return menu->entry(d)->property("image").toString(); }
+    void leaveMenu() {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(menu->mainMenu(), &leave);
+    }
+    ZkMenu* menu = nullptr;
+};
+
+TEST_F(StatusMenuTest, EntriesInOrderWithDataFontAndFirstImages) {
+    struct Entry {
+        const char* text;
+        MHD data;
+        const char* image;
+    };
+    const Entry main[] = {
+        {"全半角切换", MENU_HELP_DATA_FHANAGLE, ""},
+        {"中英文标点切换", MENU_HELP_DATA_CECHANGE, ""},
+        {"简繁体切换", MENU_HELP_DATA_LANCHANGE, ""},
+        {"隐藏状态栏", MENU_HELP_DATA_STATUSBAR, ""},
+        {"属性设置", MENU_HELP_DATA_ATTRSETTTING, "shuxing-inactive.png"},
+        {"符号大全", MENU_HELP_DATA_SYMBOLS, ""},
+        {"设置向导", MENU_HELP_DATA_SETTIP, "xiangdao-inactive.png"},
+        {"帮助中心", MENU_HELP_DATA_HELP_CENTER, "bangzhu-inactive.png"},
+    };
+    const QList<QAction*> actions = menu->mainMenu()->actions();
+    ASSERT_EQ(actions.size(), int(std::size(main)));
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->text(), QString::fromUtf8(main[i].text));
+        EXPECT_EQ(actions[i]->data().toInt(), main[i].data) << main[i].text;
+        EXPECT_EQ(actions[i]->property("image").toString(), main[i].image) << main[i].text;
+        EXPECT_EQ(actions[i]->font().pixelSize(), 12) << main[i].text;
+    }
+    EXPECT_EQ(actions.last()->menu(), menu->helpMenu());
+    const QList<QAction*> help = menu->helpMenu()->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text(), "用户反馈");
+    EXPECT_EQ(help[0]->data().toInt(), MENU_HELP_DATA_USRCALLBACK);
+    EXPECT_EQ(help[1]->text(), "关于输入法");
+    EXPECT_EQ(help[1]->data().toInt(), MENU_HELP_DATA_ABOUT);
+    // The menu's own style gives its icons 12 pixels.
+    EXPECT_EQ(menu->mainMenu()->style()->pixelMetric(QStyle::PM_SmallIconSize), 12);
+    EXPECT_EQ(menu->mainMenu()->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+TEST_F(StatusMenuTest, HoverShowsTheActiveImageByStateAndLeavingRestoresIt) {
+    registerOne("/Fcitx/fullwidth", "半角字符");
+    QAction* width = menu->entry(MENU_HELP_DATA_FHANAGLE);
+    emit width->hovered();
+    EXPECT_EQ(entryImage(MENU_HELP_DATA_FHANAGLE), "banjiao-active.png");
+    leaveMenu();
+    EXPECT_EQ(entryImage(MENU_HELP_DATA_FHANAGLE), "banjiao-inactive.png");
+
+    struct Case {
+        MHD data;
+        const char* active;
+    };
+    registerOne("/Fcitx/punc", "英文标点");
+    registerOne("/Fcitx/chttrans", "繁体中文");
+    const Case cases[] = {
+        {MENU_HELP_DATA_CECHANGE, "yinbiao-active.png"},
+        {MENU_HELP_DATA_LANCHANGE, "fan-active.png"},
+        {MENU_HELP_DATA_ATTRSETTTING, "shuxing-active.png"},
+        {MENU_HELP_DATA_SETTIP, "xiangdao-active.png"},
+        {MENU_HELP_DATA_HELP_CENTER, "bangzhu-active.png"},
+    };
+    for (const Case& c : cases) {
+        emit menu->entry(c.data)->hovered();
+        EXPECT_EQ(entryImage(c.data), c.active);
+        // Every other entry is back to its inactive image.
+        for (QAction* a : menu->mainMenu()->actions())
+            if (a->data().toInt() != c.data) {
+                EXPECT_FALSE(a->property("image").toString().endsWith("-active.png"))
+                    << a->text().toStdString();
+            }
+    }
+}
+
+TEST_F(StatusMenuTest, HoveringTheStatusBarEntryOnlyResetsTheOthers) {
+    emit menu->entry(MENU_HELP_DATA_SETTIP)->hovered();
+    ASSERT_EQ(entryImage(MENU_HELP_DATA_SETTIP), "xiangdao-active.png");
+    QAction* statusEntry = menu->entry(MENU_HELP_DATA_STATUSBAR);
+    emit statusEntry->hovered();
+    EXPECT_EQ(entryImage(MENU_HELP_DATA_SETTIP), "xiangdao-inactive.png");
+    EXPECT_TRUE(statusEntry->icon().isNull());
+    EXPECT_EQ(statusEntry->property("image").toString(), "");
+}
+
+TEST_F(StatusMenuTest, TogglePicksBecomeTriggers) {
+    struct Case {
+        MHD data;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {MENU_HELP_DATA_FHANAGLE, "/Fcitx/fullwidth"},
+        {MENU_HELP_DATA_CECHANGE, "/Fcitx/punc"},
+        {MENU_HELP_DATA_LANCHANGE, "/Fcitx/chttrans"},
+        {MENU_HELP_DATA_STATUSBAR, "/Fcitx/lumoime-statusbar"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        menu->entry(c.data)->trigger();
+        ASSERT_TRUE(waitForTriggers(++n)) << c.trigger;
+        EXPECT_EQ(triggers().last(), c.trigger);
+    }
+    menu->entry(MENU_HELP_DATA_HELP_CENTER)->trigger();
+    qtSpin(100);
+    EXPECT_EQ(triggers().size(), n);
+}
+
+TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
+    const struct {
+        MHD data;
+        const char* name;
+    } tools[] = {{MENU_HELP_DATA_ATTRSETTTING, "RIRoziduv"},
+                 {MENU_HELP_DATA_SETTIP, "RIRoziduvWizard"},
+                 {MENU_HELP_DATA_SYMBOLS, "SpecificSymbol"}};
+    for (const auto& t : tools) {
+        ProgramLauncher* launcher = menu->launcher(t.data);
+        ASSERT_NE(launcher, nullptr);
+        EXPECT_EQ(launcher->program(), QString(LUMO_BIN_DIR) + t.name);
+        StandInProgram tool(t.name);
+        launcher->setProgram(tool.path());
+        menu->entry(t.data)->trigger();
+        ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 1; })) << t.name;
+        const qint64 first = launcher->process()->processId();
+        menu->entry(t.data)->trigger();
+        ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 2; })) << t.name;
+        EXPECT_NE(launcher->process()->processId(), first);
+        EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0) << t.name;
+        EXPECT_EQ(tool.starts().at(1).section(' ', 1), "") << t.name;
+    }
+    EXPECT_TRUE(triggers().isEmpty());
+}
+
+TEST_F(StatusMenuTest, MissingToolProgramIsOnlyLogged) {
+    ProgramLauncher* launcher = menu->launcher(MENU_HELP_DATA_SYMBOLS);
+    launcher->setProgram("/nonexistent/SpecificSymbol");
+    menu->entry(MENU_HELP_DATA_SYMBOLS)->trigger();
+    EXPECT_EQ(launcher->process()->state(), QProcess::NotRunning);
+}
+
+TEST_F(StatusMenuTest, AboutEntryShowsTheAboutDialog) {
+    EXPECT_FALSE(bar->aboutDialog()->isVisible());
+    menu->entry(MENU_HELP_DATA_ABOUT)->trigger();
+    EXPECT_TRUE(bar->aboutDialog()->isVisible());
+}
+
+TEST_F(StatusMenuTest, RightPressInsideEitherMenuIsSwallowed) {
+    menu->showPos(QPoint(800, 600));
+    for (QMenu* m :
+         {static_cast<QMenu*>(menu->mainMenu()), static_cast<QMenu*>(menu->helpMenu())}) {
+        QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        EXPECT_TRUE(QApplication::sendEvent(m, &right) || right.isAccepted());
+        QSignalSpy picked(m, &QMenu::triggered);
+        qtSpin(50);
+        EXPECT_TRUE(picked.isEmpty());
+    }
+    EXPECT_TRUE(triggers().isEmpty());
+}
+
+TEST_F(StatusMenuTest, ShowPosPutsTheBottomRightCornerAtThePoint) {
+    menu->showPos(QPoint(700, 500));
+    const QSize hint = menu->mainMenu()->sizeHint();
+    EXPECT_EQ(menu->mainMenu()->geometry(),
+              QRect(QPoint(700, 500) - QPoint(hint.width(), hint.height()), hint));
+    EXPECT_TRUE(menu->mainMenu()->isVisible());
+}

@@ -7,37 +7,11 @@
 #include "FcitxCommitRecorder.h"
 #include "FcitxSession.h"
 #include "controller_fixture.h"
+#include "engine_standin.h"
 
 using lumo::test::FcitxCommitRecorder;
 using lumo::test::FcitxSession;
 using lumo::test::qtWaitUntil;
-
-namespace {
-
-// What the engine service does for the panel: when fcitx reports this product's input method
-// as current, it reports the panel as selected.
-class EngineStandIn : public QObject {
-    Q_OBJECT
-
-public:
-    explicit EngineStandIn(MainController* ctrl) : mCtrl(ctrl) {
-        QDBusConnection::sessionBus().connect(
-            QString(), QString(), QStringLiteral("org.kde.kimpanel.inputmethod"),
-            QStringLiteral("UpdateProperty"), this, SLOT(onUpdateProperty(QString)));
-    }
-
-public Q_SLOTS:
-    void onUpdateProperty(const QString& prop) {
-        if (prop.startsWith(QLatin1String("/Fcitx/im:")) &&
-            prop.contains(QLatin1String(":fcitx-lumoime:")))
-            mCtrl->onIMESelect(true);
-    }
-
-private:
-    MainController* mCtrl;
-};
-
-}  // namespace
 
 class ControllerFcitxTest : public ControllerFixture {
 protected:
@@ -117,5 +91,3 @@ TEST_F(ControllerFcitxTest, TypedPinyinShowsAtTheCursorAndAClickCommitsThatWord)
     EXPECT_EQ(commits.commits.value(0), word);
     EXPECT_TRUE(qtWaitUntil([&] { return !top->isVisible(); }, 5000));
 }
-
-#include "controller_fcitx_test.moc"

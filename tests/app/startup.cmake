@@ -8,3 +8,7 @@ lumo_add_gtest(startup_test
 add_dependencies(startup_test lumoime-revidada)
 target_compile_definitions(startup_test PRIVATE
     LUMO_PANEL_BINARY="$<TARGET_FILE:lumoime-revidada>")
+if(TARGET lumo_translations)
+    add_dependencies(startup_test lumo_translations)
+    target_compile_definitions(startup_test PRIVATE LUMO_ZH_CN_QM="${LUMO_ZH_CN_QM}")
+endif()

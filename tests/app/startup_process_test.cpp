@@ -399,6 +399,45 @@ TEST_P(StartupTranslationTest, ChineseTranslationIsLoadedOnlyForZhCN) {
     EXPECT_EQ(out.find("load qm error.") != std::string::npos, GetParam().loads) << out;
 }
 
+#ifdef LUMO_ZH_CN_QM
+// The translation as built, seen by the real program where it is installed: in a mount namespace
+// of its own the panel finds the share directory overlaid with a scratch layer holding the
+// built file, so nothing is written to the real directory. Needs the right to mount.
+TEST_F(StartupProcessTest, BuiltTranslationIsLoadedUnderZhCN) {
+    const std::string share = LUMO_SHARE_DIR;
+    const std::string qm = share + "zh_CN.qm";
+    const std::string layer = dir_ + "/layer";
+    ASSERT_EQ(::mkdir(layer.c_str(), 0700), 0);
+    const std::string script =
+        "set -e\n"
+        "d=\"$1\"; while [ ! -d \"$d\" ]; do d=$(dirname \"$d\"); done\n"
+        "mount -t tmpfs lumo-layer \"$2\"\n"
+        "mkdir \"$2/upper\" \"$2/work\"\n"
+        "mount -t overlay lumo-share -o \"lowerdir=$d,upperdir=$2/upper,workdir=$2/work\" \"$d\"\n"
+        "mkdir -p \"$1\"\n"
+        "cp \"$3\" \"$1/zh_CN.qm\"\n"
+        "echo layered\n"
+        "shift 3\n"
+        "exec \"$@\"\n";
+    ChildProcess probe;
+    ASSERT_TRUE(probe.start({"unshare", "-m", "mount", "-t", "tmpfs", "lumo-probe", layer}));
+    if (probe.wait(10000) != 0)
+        GTEST_SKIP() << "no right to mount in a namespace of our own: " << probe.output();
+
+    ChildProcess panel;
+    start(panel, display_,
+          {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}},
+          {"unshare", "-m", "sh", "-c", script, "sh", share, layer, LUMO_ZH_CN_QM});
+    ASSERT_NE(panel.output().find("layered"), std::string::npos) << panel.output();
+    ASSERT_TRUE(waitUntil(
+        [&] { return panel.output().find("reply.value():") != std::string::npos; }, 10000))
+        << panel.output();
+    const std::string out = panel.output();
+    EXPECT_NE(out.find(qm + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("load qm error."), std::string::npos) << out;
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Locales, StartupTranslationTest,
                          ::testing::Values(Locale{"zh_CN.UTF-8", true}, Locale{"C", false},
                                            Locale{"en_US.UTF-8", false}),

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <atomic>
@@ -320,6 +322,98 @@ TEST(SkinFcitx, DebianFcitxSkins) {
         // The images the file names are there.
         for (const char* image : {"input.png", "prev.png", "next.png"})
             EXPECT_TRUE(QFile::exists(path + image)) << s.name << " " << image;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// This project's two skins, from the source tree: each reads back as its file says, and every
+// image it names is there (rendered from its vector source).
+TEST(SkinFcitx, ProductSkin) {
+    const QString path = LUMO_SKINS_SOURCE_DIR "lumoime-default/";
+    SkinFcitx skin;
+    ASSERT_TRUE(skin.loadSkin(path));
+    const QString url = "file:/" + path;
+    const std::vector<Expect> expects = {
+        {"fontSize", 16, 16},
+        {"candFontSize", 18, 17},
+        {"inputColor", QColor(43, 52, 64), QColor(43, 52, 64)},
+        {"indexColor", QColor(138, 148, 163), QColor(138, 148, 163)},
+        {"firstCandColor", QColor(26, 111, 224), QColor(26, 111, 224)},
+        {"otherColor", QColor(34, 38, 44), QColor(34, 38, 44)},
+        {"inputBackImg", url + "input.png", url + "input-vertical.png"},
+        {"tipsImg", url + "tips.png", url + "tips.png"},
+        {"backArrowImg", url + "prev.png", url + "prev.png"},
+        {"forwardArrowImg", url + "next.png", url + "next.png"},
+        {"marginLeft", 14, 18},
+        {"marginRight", 14, 14},
+        {"marginTop", 10, 10},
+        {"marginBottom", 12, 12},
+        {"adjustHeight", 4, 4},
+        {"inputStringPosX", 0, 19},
+        {"outputCandPosX", 0, 19},
+    };
+    SkinDir unused;
+    expectSkin(skin, expects, unused, "lumoime-default");
+}
+
+TEST(SkinFcitx, GeneralDarkSkin) {
+    const QString path = LUMO_SKINS_SOURCE_DIR "revidada-dark1/";
+    SkinFcitx skin;
+    ASSERT_TRUE(skin.loadSkin(path));
+    const QString url = "file:/" + path;
+    const std::vector<Expect> expects = {
+        {"fontSize", 15, 15},
+        {"candFontSize", 17, 17},
+        {"inputColor", QColor(232, 235, 240), QColor(232, 235, 240)},
+        {"indexColor", QColor(128, 137, 150), QColor(128, 137, 150)},
+        {"firstCandColor", QColor(255, 179, 64), QColor(255, 179, 64)},
+        {"otherColor", QColor(214, 218, 225), QColor(214, 218, 225)},
+        {"inputBackImg", url + "input.png", url + "input.png"},
+        {"tipsImg", url + "tips.png", url + "tips.png"},
+        {"backArrowImg", url + "prev.png", url + "prev.png"},
+        {"forwardArrowImg", url + "next.png", url + "next.png"},
+        {"marginLeft", 12, 12},
+        {"marginRight", 12, 12},
+        {"marginTop", 9, 9},
+        {"marginBottom", 11, 11},
+        {"adjustHeight", 4, 4},
+    };
+    SkinDir unused;
+    expectSkin(skin, expects, unused, "revidada-dark1");
+}
+
+// Each image a skin names exists, has its vector source, and was rendered at the size the
+// source declares; its nine-slice borders fit inside it.
+TEST(SkinFcitx, ProjectSkinImagesAreRenderedFromTheirSources) {
+    for (const char* name : {"lumoime-default", "revidada-dark1"}) {
+        const QString path = QString(LUMO_SKINS_SOURCE_DIR) + name + "/";
+        SkinFcitx skin;
+        ASSERT_TRUE(skin.loadSkin(path));
+        for (bool horizontal : {true, false}) {
+            setHorizontal(horizontal);
+            for (const QString& url : {skin.inputBackImg(), skin.tipsImg(), skin.backArrowImg(),
+                                       skin.forwardArrowImg()}) {
+                const QString file = url.mid(QString("file:/").size());
+                const QImage image(file);
+                ASSERT_FALSE(image.isNull()) << file.toStdString();
+                const QString svg =
+                    QFileInfo(file).path() + "/src/" + QFileInfo(file).completeBaseName() + ".svg";
+                QFile source(svg);
+                ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << svg.toStdString();
+                const QByteArray head = source.read(200);
+                EXPECT_TRUE(head.contains(QStringLiteral("width=\"%1\" height=\"%2\"")
+                                              .arg(image.width())
+                                              .arg(image.height())
+                                              .toUtf8()))
+                    << svg.toStdString();
+            }
+            const QImage back(skin.inputBackImg().mid(QString("file:/").size()));
+            EXPECT_LT(skin.marginLeft() + skin.marginRight(), back.width()) << name;
+            EXPECT_LT(skin.marginTop() + skin.marginBottom(), back.height()) << name;
+        }
     }
 }
 

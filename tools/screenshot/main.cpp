@@ -1,5 +1,7 @@
 // Takes pictures of the candidate window with a ten-candidate page, horizontal and vertical,
-// near the middle and near the bottom of the screen. Needs an X server (see take-screenshots).
+// near the middle and near the bottom of the screen, in the product skin or in the skin
+// directory given with --skin (then only the two middle pictures, named after --label). Needs an
+// X server (see take-screenshots).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,11 +10,11 @@
 #include <cstdio>
 
 #include "Backdrop.h"
-#include "DemoSkin.h"
 #include "EngineStandIn.h"
 #include "KimpanelLookupTable.h"
 #include "MainController.h"
 #include "MainModel.h"
+#include "SkinFcitx.h"
 #include "TopLevel.h"
 
 namespace {
@@ -78,14 +80,35 @@ int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString&
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool liveMode = argc > 1 && qstrcmp(argv[1], "--live") == 0;
-    const int outArg = liveMode ? 2 : 1;
-    const QString outDir =
-        argc > outArg ? QString::fromLocal8Bit(argv[outArg]) : QDir::currentPath();
+    QStringList args = app.arguments().mid(1);
+    const bool liveMode = args.removeAll(QStringLiteral("--live")) > 0;
+    QString skinDir = QStringLiteral(LUMO_PRODUCT_SKIN_DIR);
+    QString skinName;
+    for (int i = 0; i + 1 < args.size();) {
+        if (args.at(i) == QLatin1String("--skin"))
+            skinDir = args.takeAt(i + 1);
+        else if (args.at(i) == QLatin1String("--label"))
+            skinName = args.takeAt(i + 1);
+        else {
+            ++i;
+            continue;
+        }
+        args.removeAt(i);
+    }
+    const QString outDir = args.isEmpty() ? QDir::currentPath() : args.first();
     QDir().mkpath(outDir);
+    if (!skinDir.endsWith(QLatin1Char('/')))
+        skinDir += QLatin1Char('/');
 
     MainController* ctrl = MainController::self();
-    ctrl->setLumoSkinBase(makeDemoSkin(), 0);
+    auto* skin = new SkinFcitx();
+    if (!skin->loadSkin(skinDir)) {
+        std::printf("FAILED to read the skin in %s\n", qPrintable(skinDir));
+        delete skin;
+        delete ctrl;
+        return 1;
+    }
+    ctrl->setLumoSkinBase(skin, 0);
     TopLevel* top = findTopLevel();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->geometry();
@@ -111,8 +134,11 @@ int main(int argc, char** argv) {
          QRect(area.center().x() - 200, area.bottom() - 40, 2, 22)},
         {"candidate-vertical-bottom", 1, QRect(area.center().x() - 200, area.bottom() - 40, 2, 22)},
     };
+    // A named skin gets the two pictures at the middle of the screen, named after it.
+    const int count = skinName.isEmpty() ? 4 : 2;
     int failures = 0;
-    for (const Shot& s : shots) {
+    for (int i = 0; i < count; ++i) {
+        const Shot& s = shots[i];
         ctrl->showPreedit(false);
         ctrl->showLookupTable(false);
         backdrop.setCaret(s.spot);
@@ -126,7 +152,11 @@ int main(int argc, char** argv) {
 
         QRect r = top->geometry().united(s.spot).adjusted(-300, -40, 60, 40).intersected(area);
         const QPixmap pic = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-        const QString file = outDir + QLatin1Char('/') + QLatin1String(s.name) + ".png";
+        QString name = QLatin1String(s.name);
+        if (!skinName.isEmpty())
+            name.replace(QLatin1String("candidate-"),
+                         QStringLiteral("candidate-%1-").arg(skinName));
+        const QString file = outDir + QLatin1Char('/') + name + ".png";
         const bool ok = pic.save(file);
         std::printf("%s %s window %dx%d at (%d,%d), spot (%d,%d)\n", ok ? "wrote" : "FAILED",
                     qPrintable(file), top->width(), top->height(), top->x(), top->y(), s.spot.x(),

@@ -77,9 +77,9 @@ public:
     void encrypt(int value) { encrypt_ = value; }
     void cfg_mtime(time_t time) { cfg_mtime_ = time; }
 
-    // Reads `section` of `cfg_file` (either may be null to keep the current one). Always sets
-    // overwrite and flush from the file, false when absent. 0 when the file was read, else an
-    // errno value (every key then counts as absent).
+    // Reads `section` of `cfg_file` (either may be null to keep the current one); a key the
+    // file does not have leaves its setting as it was. 0 when the file was read, else an errno
+    // value (every key then counts as absent).
     int read_config(const char* section, const char* cfg_file);
 
 private:

@@ -113,7 +113,8 @@ private:
     std::atomic<int> console_level_{0};
     std::atomic<int> style_{0};
     std::atomic<bool> flush_always_{false};
-    std::atomic<int> enabled_{0};  // level mask, or 0 when there is no output at all
+    std::atomic<int> enabled_{0};              // level mask, or 0 when there is no output at all
+    std::atomic<bool> console_failed_{false};  // standard output failed: no console from then on
 };
 
 extern template class DeraraRad_Impl_T<DeraraRad_IO_FILE, DeraraRad_Thread_Mutex, DeraraRad_Cfg_T>;

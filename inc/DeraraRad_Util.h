@@ -58,9 +58,10 @@ bool match_string(const char* pattern, const char* text);
 // subdirectories are searched as well. Returns the number found.
 size_t find_files(const std::string& dir, const char* pattern, std::vector<std::string>& files,
                   bool recurse = false);
-// Creates the directory (and, with `parents`, every missing level) with mode 0755.
-// 0 on success, else an errno value.
-int create_directory(const std::string& path, bool fail_if_exists = false, bool parents = true);
+// Creates the directory (and, with `parents`, every missing level) with `mode` (before the
+// umask). 0 on success, else an errno value.
+int create_directory(const std::string& path, bool fail_if_exists = false, bool parents = true,
+                     unsigned mode = 0755);
 
 // Strips control characters and `c` at both ends, in place; returns the new length.
 size_t trim_str(char* text, char c = ' ');

@@ -1,6 +1,8 @@
 #include "Startup.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +109,38 @@ std::string joinLogPath(const std::string& first, const std::string& second) {
     return joined.size() > kMaxLogPath ? std::string() : joined;
 }
 
+void guardStandardStreams() {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor, which is this one.
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+namespace {
+
+// A relative path taken against the current directory: once detached, the process works from
+// "/", and rotation and the configuration re-check would look there.
+std::string fromStartDirectory(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    std::string absolute = cwd;
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute + path;
+}
+
+}  // namespace
+
 int logInit() {
     const char* home = std::getenv("HOME");
     // Without HOME the literal text is used as it is: no tilde expansion.
@@ -122,14 +156,16 @@ int logInit() {
         return 0;
     }
 
-    DeraraRad_Cfg_T cfg(logFile, "lumoime-revidada log", LUMO_DERARARAD::lgm_text);
+    // The texts shown above and logged below stay as given; the logger gets them absolute.
+    DeraraRad_Cfg_T cfg(fromStartDirectory(logFile), "lumoime-revidada log",
+                        LUMO_DERARARAD::lgm_text);
     cfg.flush_always(true);
     cfg.max_count(10);
     cfg.max_size(10485760);
     cfg.level(LUMO_DERARARAD::lgl_all);
     cfg.output(LUMO_DERARARAD::lgo_file | LUMO_DERARARAD::lgo_console);
-    // Values in the configuration file, when there is one, override these defaults.
-    DeraraRad_Singleton::open(cfgFile.c_str(), "logger", &cfg);
+    // Keys in the configuration file, when there is one, override these settings.
+    DeraraRad_Singleton::open(fromStartDirectory(cfgFile).c_str(), "logger", &cfg);
 
     LUMO_WARN("lumoime-revidada | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL",
               cfgFile.c_str(), logFile.c_str());

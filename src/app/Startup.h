@@ -18,7 +18,13 @@ int isRunning();
 // -1 without a session bus, 1 while fcitx's bus name has no owner, 0 when it has one.
 int fcitxIsNotRunning();
 
-// Opens the process log under $HOME/.cache/orvane/ime. Always 0.
+// Makes the inherited standard streams safe to write to: a write to a pipe without reader
+// fails instead of ending the process, and a closed descriptor is held by /dev/null so that no
+// file opened later takes its place.
+void guardStandardStreams();
+
+// Opens the process log under $HOME/.cache/orvane/ime (under the start directory when HOME is
+// not set, so that it stays put once the process has detached). Always 0.
 int logInit();
 
 // `first` and `second` joined by exactly one "/"; empty when longer than the path limit.

@@ -15,6 +15,7 @@
 #include "Startup.h"
 
 int main(int argc, char* argv[]) {
+    guardStandardStreams();
     // Whole lines at once, so that printed lines and debug output stay in order in a log.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     logInit();

@@ -120,8 +120,13 @@ int DeraraRad_Cfg_T::read_config(const char* section, const char* cfg_file) {
                         ? DERARARAD_MAXMSGLEN
                         : static_cast<size_t>(number);
     }
-    overwrite_ = readInt(reg, "overwrite", value) && value != 0;
-    flush_always_ = readInt(reg, "flush", value) && value != 0;
+    // A key the file does not have leaves what the program set.
+    if (readInt(reg, "overwrite", value)) {
+        overwrite_ = value != 0;
+    }
+    if (readInt(reg, "flush", value)) {
+        flush_always_ = value != 0;
+    }
     if (readInt(reg, "maxcount", value)) {
         max_count(value);
     }

@@ -24,7 +24,9 @@ int DeraraRad_IO_FILE::open(const char* path, DeraraRad_Mutex* mutex, int mode, 
         lock_ = mutex;
     }
     // Never truncated, even in the "w" modes; not inherited by the programs the panel starts.
-    int fd = ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
+    // Readable by the owner only, since it holds what the user types; a file made before with
+    // looser bits is tightened. Backups are renamed from it and keep its mode.
+    int fd = ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return errno;
     }
@@ -33,6 +35,9 @@ int DeraraRad_IO_FILE::open(const char* path, DeraraRad_Mutex* mutex, int mode, 
         int error = errno;
         ::close(fd);
         return error;
+    }
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        fchmod(fd, st.st_mode & S_IRWXU);
     }
     size_t current = static_cast<size_t>(st.st_size);
     if (mode == LUMO_DERARARAD::lgm_text && current > 0) {

@@ -115,9 +115,10 @@ int DeraraRad_Impl_T<IO, LOCK, CFG>::open(const CFG& cfg, DeraraRad_IO* io, void
     }
     derararad_io_->mutex(lock_);
     derararad_io_->config(&config_);
+    // The log holds what the user types: its directories and file are the owner's alone.
     std::string dir = pathname_to_path(config_.file_name());
     if (!dir.empty()) {
-        create_directory(dir, false, true);
+        create_directory(dir, false, true, 0700);
     }
     int rc = derararad_io_->open(config_.file_name().c_str(), lock_, config_.mode());
     if (rc != 0) {
@@ -289,8 +290,15 @@ int DeraraRad_Impl_T<IO, LOCK, CFG>::derararad_msg_i(const char* subject, int le
             rc = write_line(line, len);
         }
     }
-    if ((output & lgo_console) && (console_level_.load(std::memory_order_relaxed) & level)) {
-        fwrite(line, 1, len, stdout);
+    if ((output & lgo_console) && (console_level_.load(std::memory_order_relaxed) & level) &&
+        !console_failed_.load(std::memory_order_relaxed)) {
+        // Standard output is inherited: its reader may go away, or there may be none. Once it
+        // fails it stays unused, and the file log goes on alone.
+        if ((fwrite(line, 1, len, stdout) != len || fflush(stdout) != 0) &&
+            !console_failed_.exchange(true)) {
+            derararad_msg_i(static_cast<const char*>(nullptr), lgl_warning, lgs_default,
+                            "DeraraRad | standard output failed, console output stopped");
+        }
     }
     return rc;
 }

@@ -126,7 +126,7 @@ size_t find_files(const std::string& dir, const char* pattern, std::vector<std::
     return files.size();
 }
 
-int create_directory(const std::string& path, bool fail_if_exists, bool parents) {
+int create_directory(const std::string& path, bool fail_if_exists, bool parents, unsigned mode) {
     std::string norm = normalize_path(path);
     while (norm.size() > 1 && norm.back() == '/') {
         norm.pop_back();
@@ -145,13 +145,13 @@ int create_directory(const std::string& path, bool fail_if_exists, bool parents)
         size_t pos = norm.find('/', 1);
         while (pos != std::string::npos) {
             std::string level = norm.substr(0, pos);
-            if (mkdir(level.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (mkdir(level.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
                 return errno;
             }
             pos = norm.find('/', pos + 1);
         }
     }
-    if (mkdir(norm.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (mkdir(norm.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
         return errno;
     }
     return 0;

@@ -318,6 +318,60 @@ TEST_F(StartupProcessTest, LogGoesUnderHome) {
         << readFile(dir + "lumoime-revidada.log");
 }
 
+TEST_F(StartupProcessTest, LogIsReadableByItsOwnerOnly) {
+    ChildProcess panel;
+    start(panel, display_, {}, {"/bin/sh", "-c", "umask 022 && exec \"$0\""});
+    const std::string home = std::getenv("HOME");
+    const std::string log = home + "/.cache/orvane/ime/lumoime-revidada.log";
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).find("[WAN]") != std::string::npos; }, 5000))
+        << panel.output();
+    struct stat st {};
+    for (const std::string dir : {"/.cache", "/.cache/orvane", "/.cache/orvane/ime"}) {
+        ASSERT_EQ(::stat((home + dir).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+    }
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Every log line also goes to standard output, which the panel inherits from whoever started
+// it: a launcher's pipe may lose its reader, or there may be none at all.
+TEST_F(StartupProcessTest, StandardOutputLosingItsReaderLeavesThePanelRunningAndLogging) {
+    ownFcitxName(display_);
+    ChildProcess panel;
+    // head takes the first line and goes; the panel keeps the pipe.
+    start(panel, display_, {}, {"/bin/sh", "-c", "\"$0\" | head -c1 >/dev/null"});
+    const std::string log =
+        std::string(std::getenv("HOME")) + "/.cache/orvane/ime/lumoime-revidada.log";
+    const pid_t pid = waitForLockOwner(display_);
+    ASSERT_GT(pid, 0) << panel.output();
+    // The engine link logs every connect attempt; each of those lines is written to the pipe
+    // too, with no reader left.
+    const size_t size = readFile(log).size();
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).size() > size + 200; }, 10000))
+        << readFile(log);
+    ::usleep(1500 * 1000);
+    EXPECT_TRUE(alive(pid)) << panel.output();
+    const size_t later = readFile(log).size();
+    EXPECT_TRUE(waitUntil([&] { return readFile(log).size() > later; }, 5000))
+        << "the file log goes on";
+}
+
+TEST_F(StartupProcessTest, ClosedStandardOutputLeavesTheLogFileAlone) {
+    ownFcitxName(display_);
+    ChildProcess panel;
+    start(panel, display_, {}, {"/bin/sh", "-c", "exec \"$0\" >&-"});
+    const pid_t pid = waitForLockOwner(display_);
+    ASSERT_GT(pid, 0) << panel.output();
+    const std::string log =
+        std::string(std::getenv("HOME")) + "/.cache/orvane/ime/lumoime-revidada.log";
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).find("pHOME:") != std::string::npos; }, 5000));
+    ::usleep(1000 * 1000);
+    EXPECT_TRUE(alive(pid));
+    // Had the log file taken the free descriptor 1, every console line would land in it too.
+    EXPECT_EQ(countOf(readFile(log), "lumoime-revidada | pHOME:"), 1) << readFile(log);
+}
+
 struct Planted {
     const char* what;
     const char* reason;  // text after the path in the refusal

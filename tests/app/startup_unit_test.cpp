@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QDBusConnection>
 
+#include "DeraraRad_Util.h"
+#include "Lumo_Log.h"
 #include "Startup.h"
+#include "TempDir.h"
 #include "lumo_config.h"
 
 namespace {
@@ -64,6 +72,114 @@ TEST(StartupFcitxTest, NoSessionBusCountsAsMinusOne) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumo-test-bus", 1);
     setenv("DISPLAY", ":9999", 1);
     EXPECT_EQ(fcitxIsNotRunning(), -1);
+}
+
+// logInit opens the one process logger: each of these needs a process of its own, as CTest
+// gives every test.
+bool loggerAlreadyOpen() {
+    return DeraraRad_Singleton::logger() != nullptr;
+}
+
+void makeDirs(const std::string& path) {
+    for (size_t pos = 1; (pos = path.find('/', pos)) != std::string::npos; ++pos)
+        mkdir(path.substr(0, pos).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct LogSettings {
+    const char* what;
+    const char* file;  // content of the logger's configuration file; null: no file
+    bool flush;
+    int maxCount;
+};
+
+void PrintTo(const LogSettings& s, std::ostream* os) {
+    *os << s.what;
+}
+
+class StartupLogSettings : public ::testing::TestWithParam<LogSettings> {};
+
+TEST_P(StartupLogSettings, ConfigurationFileOverridesOnlyTheKeysItHas) {
+    if (loggerAlreadyOpen())
+        GTEST_SKIP() << "the process logger is open already";
+    const LogSettings& c = GetParam();
+    const std::string dir = std::string(std::getenv("HOME")) + "/.cache/orvane/ime";
+    if (c.file) {
+        makeDirs(dir);
+        std::ofstream(dir + "/lumoime-revidada.ini") << c.file;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(logInit(), 0);
+    testing::internal::GetCapturedStdout();
+    DeraraRad* log = DeraraRad_Singleton::logger();
+    ASSERT_NE(log, nullptr);
+    const DeraraRad_Cfg_T cfg = log->config();
+    EXPECT_EQ(cfg.flush_always(), c.flush);
+    EXPECT_EQ(cfg.max_count(), c.maxCount);
+    EXPECT_EQ(cfg.max_size(), 10485760u);
+    EXPECT_EQ(cfg.output(), LUMO_DERARARAD::lgo_file | LUMO_DERARARAD::lgo_console);
+    EXPECT_EQ(cfg.level(), LUMO_DERARARAD::lgl_all);
+    EXPECT_EQ(cfg.file_name(), dir + "/lumoime-revidada.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupLogSettings,
+    ::testing::Values(LogSettings{"none", nullptr, true, 10},
+                      LogSettings{"other_keys", "[logger]\nlevel=all\n", true, 10},
+                      LogSettings{"flush_and_count", "[logger]\nflush=0\nmaxcount=3\n", false, 3}),
+    [](const ::testing::TestParamInfo<LogSettings>& info) { return std::string(info.param.what); });
+
+TEST(StartupLogTest, WithoutHomeTheLogStaysInTheStartDirectoryAfterDetaching) {
+    if (loggerAlreadyOpen())
+        GTEST_SKIP() << "the process logger is open already";
+    const std::string start = lumo::test::makeTempDir("startup-log");
+    const std::string dir = start + "/~/.cache/orvane/ime";
+    makeDirs(dir);
+    // The smallest file size, so that a few lines rotate it; no console.
+    std::ofstream(dir + "/lumoime-revidada.ini") << "[logger]\nmaxsize=20480\noutput=1\n";
+    const std::string home = std::getenv("HOME");
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    unsetenv("HOME");
+    ASSERT_EQ(chdir(start.c_str()), 0);
+
+    testing::internal::CaptureStdout();
+    logInit();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The detached process works from "/".
+    ASSERT_EQ(chdir("/"), 0);
+    const std::string filler(1000, 'f');
+    for (int i = 0; i < 30; ++i)
+        LUMO_WARN("filler %d %s", i, filler.c_str());
+    LUMO_WARN("last line");
+    const DeraraRad_Cfg_T cfg = DeraraRad_Singleton::logger()->config();
+
+    ASSERT_EQ(chdir(cwd), 0);
+    setenv("HOME", home.c_str(), 1);
+    // The text shown stays the literal one.
+    EXPECT_NE(out.find("lumoime-revidada | cfg_file:~/.cache/orvane/ime/lumoime-revidada.ini, "
+                       "log_file:~/.cache/orvane/ime/lumoime-revidada.log\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(cfg.file_name(), dir + "/lumoime-revidada.log");
+    EXPECT_EQ(cfg.cfg_file(), dir + "/lumoime-revidada.ini");
+    std::vector<std::string> backups;
+    LUMO_DERARARAD::find_files(dir, "lumoime-revidada_*.derararad", backups);
+    ASSERT_GE(backups.size(), 1u);
+    EXPECT_NE(readFile(backups.front())
+                  .find("lumoime-revidada | pHOME:NULL, "
+                        "cfg_file:~/.cache/orvane/ime/lumoime-revidada.ini"),
+              std::string::npos);
+    EXPECT_NE(readFile(dir + "/lumoime-revidada.log").find("last line"), std::string::npos)
+        << "logging goes on in the same place after a rotation";
+    lumo::test::removeTree(start);
 }
 
 }  // namespace

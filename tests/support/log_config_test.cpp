@@ -159,18 +159,27 @@ TEST(LogConfig, OutOfRangeValuesIgnored) {
     EXPECT_EQ(cfg.max_count(), 20);
 }
 
-TEST(LogConfig, OverwriteAndFlushAlwaysComeFromTheFile) {
+TEST(LogConfig, OverwriteAndFlushAlwaysFollowTheFileOnlyWhereItHasThem) {
     LogDir dir;
-    dir.write("log.conf", "[logger]\nlevel=debug\n");
     DeraraRad_Cfg_T cfg("a.log", "t", 0);
     cfg.flush_always(true);
-    cfg.read_config("logger", dir.path("log.conf").c_str());
-    EXPECT_FALSE(cfg.flush_always());
+    // No file, or a file without the keys: what the program set stands.
+    cfg.read_config("logger", dir.path("missing.conf").c_str());
+    EXPECT_TRUE(cfg.flush_always());
     EXPECT_FALSE(cfg.overwrite());
+    dir.write("log.conf", "[logger]\nlevel=debug\n");
+    cfg.read_config("logger", dir.path("log.conf").c_str());
+    EXPECT_TRUE(cfg.flush_always());
+    EXPECT_FALSE(cfg.overwrite());
+    // Keys in the file rule, both ways.
     dir.write("log.conf", "[logger]\nflush=0x0\noverwrite=2\n");
     cfg.read_config(nullptr, nullptr);
     EXPECT_FALSE(cfg.flush_always());
     EXPECT_TRUE(cfg.overwrite());
+    dir.write("log.conf", "[logger]\nflush=1\noverwrite=0\n");
+    cfg.read_config(nullptr, nullptr);
+    EXPECT_TRUE(cfg.flush_always());
+    EXPECT_FALSE(cfg.overwrite());
 }
 
 TEST(LogConfig, SectionsKeysCommentsAndQuotes) {

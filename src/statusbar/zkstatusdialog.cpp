@@ -166,8 +166,12 @@ void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
         m_statusBarStatus_wubi =
             label == QStringLiteral("络墨五笔") ? IME_INPUT_WUBI : IME_INPUT_PINYI;
     } else if (key == QLatin1String(kChttrans)) {
+        // fcitx's own conversion add-on names the action it offers: "切换为繁体中文" while the
+        // output is still simplified.
         m_statusBarStatus_jf =
-            label == QStringLiteral("简体中文") ? IME_JIAN_METHOD : IME_FAN_METHOD;
+            label == QStringLiteral("简体中文") || label == QStringLiteral("切换为繁体中文")
+                ? IME_JIAN_METHOD
+                : IME_FAN_METHOD;
         emit invokeJianFanSignals(m_statusBarStatus_jf);
     } else if (key == QLatin1String(kFullwidth)) {
         m_statusBarStatus_fh = label == QStringLiteral("半角字符") ? IME_BAN_JIAO : IME_QUAN_JAIO;

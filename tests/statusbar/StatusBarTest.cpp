@@ -85,6 +85,8 @@ TEST_F(StatusBarTest, RegistrationsSetStatesAndImages) {
         {"/Fcitx/lumoime-wupin", "络墨拼音", "WuPinChgBtn", "pinyin-inactive.png"},
         {"/Fcitx/chttrans", "繁体中文", "JFLanBtn", "fan-inactive.png"},
         {"/Fcitx/chttrans", "简体中文", "JFLanBtn", "jian-inactive.png"},
+        {"/Fcitx/chttrans", "切换为简体中文", "JFLanBtn", "fan-inactive.png"},
+        {"/Fcitx/chttrans", "切换为繁体中文", "JFLanBtn", "jian-inactive.png"},
         {"/Fcitx/fullwidth", "全角字符", "FHChgBtn", "quanjiao-inactive.png"},
         {"/Fcitx/fullwidth", "半角字符", "FHChgBtn", "banjiao-inactive.png"},
         {"/Fcitx/lumoime-enzh", "英文", "CNChgBtn", "ying-inactive.png"},

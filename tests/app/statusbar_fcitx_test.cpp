@@ -1,0 +1,154 @@
+// The status bar against Debian's fcitx 4: a click on a mode button makes fcitx change its own
+// state (read back from what fcitx commits to a client), and the bar's image follows fcitx's
+// next registration of its properties.
+#include <cstdlib>
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "FcitxCommitRecorder.h"
+#include "FcitxSession.h"
+#include "PanelAgent.h"
+#include "TempDir.h"
+#include "controller_fixture.h"
+#include "zkstatusdialog.h"
+
+using lumo::test::FcitxCommitRecorder;
+using lumo::test::FcitxSession;
+using lumo::test::qtSpin;
+using lumo::test::qtWaitUntil;
+
+namespace {
+
+// fcitx names its modes in the user's language; the bar reads the Chinese names. The locale is
+// compiled into a private directory, so the machine's own locales stay as they are.
+bool prepareChineseLocale(const std::string& dir) {
+    const int rc =
+        QProcess::execute(QStringLiteral("localedef"),
+                          {QStringLiteral("-i"), QStringLiteral("zh_CN"), QStringLiteral("-f"),
+                           QStringLiteral("UTF-8"), QString::fromStdString(dir + "/zh_CN.UTF-8")});
+    // localedef reports warnings with exit status 1 and still writes the locale.
+    return rc == 0 || rc == 1;
+}
+
+// The image's name without its hover suffix: "banjiao-inactive.png" -> "banjiao".
+QString stem(const QString& image) {
+    return image.section(QLatin1Char('-'), 0, 0);
+}
+
+}  // namespace
+
+class StatusBarFcitxTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        if (!FcitxSession::available())
+            GTEST_SKIP() << "fcitx is not installed";
+        localeDir = lumo::test::makeTempDir("locale");
+        if (!prepareChineseLocale(localeDir))
+            GTEST_SKIP() << "cannot compile the zh_CN locale";
+        // Only fcitx, started below, runs in Chinese.
+        setenv("LOCPATH", localeDir.c_str(), 1);
+        setenv("LC_ALL", "zh_CN.UTF-8", 1);
+        setenv("LANGUAGE", "zh_CN", 1);
+        ControllerFixture::SetUp();
+        ASSERT_TRUE(fcitx.start("pinyin",
+                                "[InputMethod]\nUniqueName=pinyin\nName=络墨输入法\n"
+                                "IconName=lumoime\nPriority=5\nLangCode=zh_CN\n"
+                                "Parent=fcitx-pinyin\n"))
+            << fcitx.output();
+        unsetenv("LOCPATH");
+        unsetenv("LC_ALL");
+        unsetenv("LANGUAGE");
+        ASSERT_TRUE(fcitx.waitForKimpanelUi());
+        ASSERT_TRUE(serve());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<zkstatusdialog*>(w))
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+    }
+
+    void TearDown() override {
+        if (ctrl)
+            ControllerFixture::TearDown();
+        fcitx.stop();
+        if (!localeDir.empty())
+            lumo::test::removeTree(localeDir);
+    }
+
+    QPushButton* button(const char* name) const { return bar->findChild<QPushButton*>(name); }
+    QString image(const char* name) const {
+        return stem(button(name)->property("image").toString());
+    }
+
+    // Types `keys` (then space when `commitWithSpace`) and returns what fcitx commits, empty
+    // when it commits nothing (the key went through to the application unchanged).
+    QString typed(const std::string& keys, bool commitWithSpace = false) {
+        const int before = commits->commits.size();
+        for (char c : keys) {
+            EXPECT_TRUE(fcitx.key(ic, uint(c)));
+        }
+        if (commitWithSpace) {
+            EXPECT_TRUE(fcitx.key(ic, 0x20));
+        }
+        if (!qtWaitUntil([&] { return commits->commits.size() > before; }, 1500))
+            return QString();
+        qtSpin(100);
+        return commits->commits.mid(before).join(QString());
+    }
+
+    FcitxSession fcitx;
+    std::string localeDir;
+    zkstatusdialog* bar = nullptr;
+    QString ic;
+    std::unique_ptr<FcitxCommitRecorder> commits;
+};
+
+TEST_F(StatusBarFcitxTest, ButtonsChangeFcitxsOwnStateAndTheImagesFollow) {
+    EngineStandIn engine(ctrl);
+    ic = fcitx.createInputContext();
+    ASSERT_FALSE(ic.isEmpty());
+    commits = std::make_unique<FcitxCommitRecorder>(ic);
+    fcitx.callInputContext(ic, QStringLiteral("FocusIn"));
+    ASSERT_TRUE(fcitx.key(ic, 0x20, 4));  // Ctrl+Space: the input method on
+    // Serving again once pinyin is current, the bar shows fcitx's registration of its modes.
+    ASSERT_TRUE(qtWaitUntil([&] { return bar->isVisible(); }, 10000)) << fcitx.output();
+    ASSERT_TRUE(qtWaitUntil([&] { return typed("guo", true) == QStringLiteral("过"); }, 10000))
+        << fcitx.output();
+
+    struct Case {
+        const char* button;
+        std::string probe;  // keys whose result shows fcitx's state
+        bool withSpace;
+        const char* before;  // what fcitx commits for them before the click ("" = nothing)
+        const char* after;
+        const char* imageBefore;
+        const char* imageAfter;
+    };
+    const Case cases[] = {
+        // Full width: a digit typed outside any pinyin is committed as a full-width digit.
+        {"FHChgBtn", "1", false, "", "１", "banjiao", "quanjiao"},
+        // Punctuation: a backslash is the Chinese enumeration comma, or goes through unchanged.
+        {"CEPunBtn", "\\", false, "、", "", "zhongbiao", "yinbiao"},
+        // Simplified/traditional: the same word committed in traditional characters.
+        {"JFLanBtn", "guo", true, "过", "過", "jian", "fan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_EQ(typed(c.probe, c.withSpace), QString::fromUtf8(c.before));
+        EXPECT_EQ(image(c.button), c.imageBefore);
+
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(qtWaitUntil([&] { return image(c.button) == c.imageAfter; }, 5000))
+            << image(c.button).toStdString();
+        EXPECT_EQ(typed(c.probe, c.withSpace), QString::fromUtf8(c.after));
+
+        // And back.
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(qtWaitUntil([&] { return image(c.button) == c.imageBefore; }, 5000))
+            << image(c.button).toStdString();
+        EXPECT_EQ(typed(c.probe, c.withSpace), QString::fromUtf8(c.before));
+    }
+}

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 
 #include "Impanel2Adaptor.h"
@@ -250,12 +251,19 @@ void PanelAgent::RegisterProperties(const QStringList& props) {
     const QString service = calledFromDBus() ? message().service() : QString();
     LUMO_INFO("PanelAgent::RegisterProperties | service:%s, m_currentService:%s",
               utf8(service).constData(), utf8(m_currentService).constData());
+    bool senderGone = false;
     if (service != m_currentService) {
         if (!m_currentService.isEmpty())
             watcher->removeWatchedService(m_currentService);
         m_currentService = service;
-        if (!m_currentService.isEmpty())
+        if (!m_currentService.isEmpty()) {
             watcher->addWatchedService(m_currentService);
+            // A sender that left before this delivery left before the watch existed, and its
+            // departure will never be announced again. Asked on the watcher's own connection,
+            // the answer comes after the watch is in force, so no departure falls in between.
+            senderGone =
+                !watcher->connection().interface()->isServiceRegistered(m_currentService).value();
+        }
     }
     if (props != cached_props) {
         cached_props = props;
@@ -265,6 +273,31 @@ void PanelAgent::RegisterProperties(const QStringList& props) {
         Q_EMIT registerProperties(parsed);
     }
     Q_EMIT onUIConnected();
+    if (senderGone) {
+        LUMO_WARN("PanelAgent::RegisterProperties | service:%s already left the bus",
+                  utf8(service).constData());
+        clearAfterDeliveriesFrom(service);
+    }
+}
+
+void PanelAgent::clearAfterDeliveriesFrom(const QString& service) {
+    QDBusConnection bus(kConnectionName);
+    if (!bus.isConnected()) {
+        serviceUnregistered(service);
+        return;
+    }
+    // Whatever the sender broadcast before it left is queued on this connection ahead of the
+    // answer to a call made now; clearing on that answer leaves nothing behind to show the
+    // window again.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(QDBusMessage(ping) << service), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, service](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                serviceUnregistered(service);
+            });
 }
 
 void PanelAgent::SetSpotRect(int x, int y, int w, int h) {

@@ -94,6 +94,10 @@ Q_SIGNALS:
     void PanelCreated2();
 
 private:
+    // Clears the panel for `service`, which has left the bus, once every signal it sent before
+    // leaving has been delivered.
+    void clearAfterDeliveriesFrom(const QString& service);
+
     QString m_currentService;
     QStringList cached_props;
     ImpanelAdaptor* adaptor;

@@ -6,6 +6,10 @@
 #include <ostream>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMap>
+#include <QPair>
+#include <QThread>
 #include <QDBusServiceWatcher>
 #include <QXmlStreamReader>
 
@@ -444,6 +448,78 @@ TEST_F(PanelAgentBus, WatchFollowsLatestSenderAndItsDepartureClearsPanel) {
     third.broadcast("RegisterProperties", {fcitx4::registeredProperties()});
     flush(third);
     EXPECT_EQ(rec->names(), (QStringList{"registerProperties", "onUIConnected"}));
+}
+
+// A framework that emits and leaves at once: its signals are routed by the bus, and the bus has
+// seen it go, before the agent handles any of them. Nothing here runs the event loop.
+void oneShotPeer(const QString& connectionName,
+                 const QList<QPair<QString, QVariantList>>& signalsToSend) {
+    FcitxPeer once(connectionName);
+    ASSERT_TRUE(once.isConnected());
+    const QString unique = once.uniqueName();
+    for (const auto& sig : signalsToSend)
+        once.broadcast(sig.first, sig.second);
+    // A blocking round trip on the same connection: the bus has routed everything sent before.
+    QDBusConnection(connectionName).interface()->isServiceRegistered(unique);
+    once.leave();
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    for (int i = 0; i < 500 && bus->isServiceRegistered(unique).value(); ++i)
+        QThread::msleep(10);
+    ASSERT_FALSE(bus->isServiceRegistered(unique).value()) << "peer did not leave";
+}
+
+// The last value the agent gave for each visibility flag, and the last property list.
+struct PanelState {
+    QMap<QString, bool> shown;
+    bool propsCleared = false;
+};
+PanelState stateOf(const AgentRecorder& rec) {
+    PanelState state;
+    for (const auto& e : rec.events) {
+        if (e.name.startsWith(QLatin1String("show")))
+            state.shown[e.name] = e.args.value(0).toBool();
+        else if (e.name == QLatin1String("registerProperties"))
+            state.propsCleared = e.args.value(0).value<QList<KimpanelProperty>>().isEmpty();
+    }
+    return state;
+}
+
+// A framework that shows the window, registers its properties and is gone before the agent
+// handled the registration left before the watch on it existed: the agent asks the bus and
+// clears the panel all the same, also when the window was shown after the registration.
+TEST_F(PanelAgentBus, SenderGoneBeforeItsRegistrationWasHandledClearsPanel) {
+    const QVariantList props{fcitx4::registeredProperties()};
+    const QList<QPair<QString, QVariantList>> showing = {
+        {"UpdatePreeditText", {QStringLiteral("nihao"), QString()}},
+        {"ShowPreedit", {true}},
+        {"ShowAux", {true}},
+        {"UpdateLookupTable",
+         {fcitx4::pageLabels(), fcitx4::pageCandidates(), fcitx4::pageAttributes(), false, true}},
+        {"ShowLookupTable", {true}},
+    };
+    QList<QPair<QString, QVariantList>> shownThenRegistered = showing;
+    shownThenRegistered.append({"RegisterProperties", props});
+    QList<QPair<QString, QVariantList>> registeredThenShown = showing;
+    registeredThenShown.prepend({"RegisterProperties", props});
+
+    int run = 0;
+    for (const auto& order : {shownThenRegistered, registeredThenShown}) {
+        for (int i = 0; i < 5; ++i, ++run) {
+            SCOPED_TRACE(run);
+            rec->clear();
+            ASSERT_NO_FATAL_FAILURE(oneShotPeer(QStringLiteral("fcitx_once_%1").arg(run), order));
+            const bool cleared = qtWaitUntil([&] {
+                const PanelState state = stateOf(*rec);
+                return state.propsCleared && state.shown.size() == 3 &&
+                       !state.shown.values().contains(true);
+            });
+            qtSpin(50);
+            const PanelState state = stateOf(*rec);
+            EXPECT_TRUE(cleared && state.propsCleared) << rec->names().join(',').toStdString();
+            for (auto it = state.shown.cbegin(); it != state.shown.cend(); ++it)
+                EXPECT_FALSE(it.value()) << it.key().toStdString() << " left on";
+        }
+    }
 }
 
 // ---- registration lifecycle ----------------------------------------------------------------

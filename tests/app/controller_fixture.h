@@ -15,21 +15,6 @@
 #include "TopLevel.h"
 #include "controller_peer.h"
 
-// What the engine service does for the panel: when fcitx reports this product's input method
-// as current, it reports the panel as selected.
-class EngineStandIn : public QObject {
-    Q_OBJECT
-
-public:
-    explicit EngineStandIn(MainController* ctrl);
-
-public Q_SLOTS:
-    void onUpdateProperty(const QString& prop);
-
-private:
-    MainController* mCtrl;
-};
-
 // A freshly built controller (each test runs in its own process) beside a peer that behaves
 // as fcitx, with handles on the window, the scene and the published skin.
 class ControllerFixture : public ::testing::Test {

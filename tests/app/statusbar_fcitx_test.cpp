@@ -14,6 +14,7 @@
 #include "PanelAgent.h"
 #include "TempDir.h"
 #include "controller_fixture.h"
+#include "engine_standin.h"
 #include "zkstatusdialog.h"
 
 using lumo::test::FcitxCommitRecorder;

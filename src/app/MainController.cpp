@@ -1,6 +1,5 @@
 #include "MainController.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDebug>
@@ -22,7 +21,7 @@
 #include "MainModel.h"
 #include "PanelAgent.h"
 #include "SkinBase.h"
-#include "SkinMenu.h"
+#include "SystemTrayMenu.h"
 #include "TopLevel.h"
 #include "zkstatusdialog.h"
 
@@ -94,10 +93,8 @@ MainController::~MainController() {
     mSkinBase = mLumoSkinBase = mActiveSkin = nullptr;
     delete mSystemTray;
     mSystemTray = nullptr;
-    delete mSkinMenu;
-    mSkinMenu = nullptr;
-    delete mLumoSkinMenu;
-    mLumoSkinMenu = nullptr;
+    delete mTrayMenu;
+    mTrayMenu = nullptr;
     delete status_dialog;
     status_dialog = nullptr;
     if (mSelf == this)
@@ -144,10 +141,10 @@ void MainController::init() {
     loadScene();
 
     mAgent = new PanelAgent(this);
+    mTrayMenu = new SystemTrayMenu(mAgent);
     status_dialog = new zkstatusdialog(nullptr);
     status_dialog->setPanelAgent(mAgent);
-    // Tray menu and status bar are created here and given the agent once they exist.
-    createSkinMenus();
+    mTrayMenu->init();
 
     connect(mAgent, &PanelAgent::updateProperty, this, &MainController::updateProperty);
     connect(mAgent, &PanelAgent::updatePreeditText, this, &MainController::updatePreeditText);
@@ -166,13 +163,6 @@ void MainController::init() {
     connect(mAgent, &PanelAgent::onUIConnected, this, &MainController::onUIConnected);
 }
 
-// Building the skin menus loads the stored skins, so the window is skinned from the first
-// start. The general skin goes first: the product skin, installed last, is the one shown.
-void MainController::createSkinMenus() {
-    mSkinMenu = new SkinMenu(QCoreApplication::translate("SystemTrayMenu", "Skin"));
-    mLumoSkinMenu = new SkinMenu(QCoreApplication::translate("SystemTrayMenu", "LumoSkin"));
-}
-
 void MainController::loadCfg() {
     LUMO_INFO("MainController::loadCfg | ");
     PanelSettings settings;
@@ -185,6 +175,11 @@ void MainController::loadCfg() {
     qDebug() << "mIsHorizontal:" << mIsHorizontal;
     qDebug() << "mSkinName:" << mSkinName;
     qDebug() << "mLumoSkinName:" << mLumoSkinName;
+}
+
+SystemTrayMenu* MainController::getTrayMenu() {
+    LUMO_INFO("MainController::getTrayMenu | ");
+    return mTrayMenu;
 }
 
 QString MainController::getSkinName() const {
@@ -401,7 +396,7 @@ int MainController::creatDBusService() {
     }
 
     mSystemTray = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("fcitx")), this);
-    // The tray menu becomes the icon's context menu here once it exists.
+    mSystemTray->setContextMenu(mTrayMenu);
     mSystemTray->setToolTip(QStringLiteral("lumoime-revidada"));
     mSystemTray->show();
     mSystemTray->setIcon(QIcon::fromTheme(QString::fromLatin1(kOwnIcon),
@@ -438,8 +433,8 @@ int MainController::destoryDBusService() {
 
 void MainController::qtDbusSot_restartRevidada() {
     LUMO_INFO("MainController::qtDbusSot_restartRevidada |");
-    // The tray menu's restart() replaces this process here once the tray menu exists; until
-    // then a restart request cannot be carried out.
+    // Ends this process once the new one is on its way; returns only when it could not fork.
+    mTrayMenu->restart();
     qDebug() << "MainController::qtDbusSot_restartRevidada()";
 }
 

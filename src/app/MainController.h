@@ -13,7 +13,7 @@ class PanelAgent;
 class QQuickWidget;
 class QSystemTrayIcon;
 class SkinBase;
-class SkinMenu;
+class SystemTrayMenu;
 class TopLevel;
 class zkstatusdialog;
 
@@ -27,6 +27,8 @@ class MainController : public QObject {
 public:
     static MainController* self();
     ~MainController() override;
+
+    SystemTrayMenu* getTrayMenu();
 
     QString getSkinName() const;
     QString getLumoSkinName() const;
@@ -79,7 +81,6 @@ private:
     void installSkin(SkinBase*& field, SkinBase* skin);
     void storeSkinName(QString& field, const char* key, const QString& skinName);
     void reportSelectFailure(const QString& error);
-    void createSkinMenus();
 
     // Status bar and tray menu: owned here once they exist; these are the places they hook in.
     void showStatusBar();
@@ -98,9 +99,7 @@ private:
     SkinBase* mActiveSkin = nullptr;  // the holder published as "mainSkin"
     QQuickWidget* mView = nullptr;
     QSystemTrayIcon* mSystemTray = nullptr;
-    // The skin menus, here until the tray menu holds them as its submenus.
-    SkinMenu* mSkinMenu = nullptr;
-    SkinMenu* mLumoSkinMenu = nullptr;
+    SystemTrayMenu* mTrayMenu = nullptr;
     bool mAgentOnBus = false;
     bool mIsHorizontal = true;
     QString mSkinName;

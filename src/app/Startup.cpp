@@ -18,6 +18,7 @@
 
 #include <fcitx-utils/utils.h>
 
+#include "DetachedLaunch.h"
 #include "Lumo_Log.h"
 #include "lumo_config.h"
 
@@ -28,6 +29,38 @@ char filePath[512];
 
 const size_t kMaxLogPath = 260;
 const int kFcitxChecks = 10;
+// How long a restarted panel waits for its predecessor to end and free the lock.
+const int kRestartLockWaitMs = 5000;
+const int kRestartLockPollMs = 20;
+
+// The process id of the panel that started this one to replace itself, 0 when there is none.
+// Read once and taken out of the environment, so that no program started later inherits it.
+pid_t takeRestartedFrom() {
+    const char* value = std::getenv(kRestartedFromEnv);
+    char* end = nullptr;
+    const long pid = value ? std::strtol(value, &end, 10) : 0;
+    const bool valid = value && end != value && *end == '\0' && pid > 0;
+    ::unsetenv(kRestartedFromEnv);
+    return valid ? static_cast<pid_t>(pid) : 0;
+}
+
+// The old panel of a restart ends right after starting this one, but it may still hold the
+// lock when this one gets here. Waits while exactly that process holds it; anyone else holding
+// it is another panel, and the start is refused as usual.
+bool lockAfterPredecessor(int fd, const struct flock& lock, pid_t predecessor) {
+    for (int waited = 0; predecessor > 0 && waited < kRestartLockWaitMs;
+         waited += kRestartLockPollMs) {
+        struct flock holder = lock;
+        if (::fcntl(fd, F_GETLK, &holder) != 0)
+            return false;
+        if (holder.l_type != F_UNLCK && holder.l_pid != predecessor)
+            return false;
+        if (holder.l_type == F_UNLCK && ::fcntl(fd, F_SETLK, &lock) == 0)
+            return true;
+        ::usleep(kRestartLockPollMs * 1000);
+    }
+    return false;
+}
 
 char* formatPath(const char* dir, const char* name) {
     std::snprintf(filePath, sizeof filePath, "%s%s", dir, name ? name : "");
@@ -46,6 +79,7 @@ char* getRevidadaBinPath(const char* name) {
 }
 
 int isRunning() {
+    const pid_t predecessor = takeRestartedFrom();
     std::snprintf(filePath, sizeof filePath, "/tmp/lumoime-revidada:%d.pid",
                   fcitx_utils_get_display_number());
 
@@ -69,8 +103,10 @@ int isRunning() {
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    if (::fcntl(fd, F_SETLK, &lock) < 0) {
-        std::printf("Can not lock %s: %s.\n", filePath, std::strerror(errno));
+    const bool locked = ::fcntl(fd, F_SETLK, &lock) == 0;
+    const int lockError = errno;
+    if (!locked && !lockAfterPredecessor(fd, lock, predecessor)) {
+        std::printf("Can not lock %s: %s.\n", filePath, std::strerror(lockError));
         ::close(fd);
         return -1;
     }

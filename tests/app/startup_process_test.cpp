@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 
 #include "ChildProcess.h"
+#include "DetachedLaunch.h"
 #include "TempDir.h"
 #include "lumo_config.h"
 
@@ -232,6 +233,54 @@ TEST_F(StartupProcessTest, SecondStartOnTheSameDisplayIsRefusedUntilTheFirstEnds
     const pid_t thirdPid = waitForLockOwner(display_, firstPid);
     ASSERT_GT(thirdPid, 0) << third.output();
     EXPECT_EQ(readFile(lockPath(display_)), std::to_string(thirdPid) + "\n");
+}
+
+// A panel that restarts itself names itself to its replacement, which may meet the lock still
+// held for a moment: it waits for exactly that process to let go, and for no other.
+TEST_F(StartupProcessTest, ARestartedPanelWaitsForItsPredecessorToReleaseTheLock) {
+    ownFcitxName(display_);
+    // This test process plays the old panel that still holds the lock.
+    const int held = ::open(lockPath(display_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+
+    struct Case {
+        const char* name;
+        std::string restartedFrom;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"named by another process", "1", false},
+        {"garbage", "12ab", false},
+        {"named by the holder", std::to_string(::getpid()), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess panel;
+        start(panel, display_, {{kRestartedFromEnv, c.restartedFrom}});
+        if (!c.waits) {
+            expectRefused(waitEnded({}, 10000), panel);
+            EXPECT_NE(panel.output().find("Can not lock " + lockPath(display_) + ": "),
+                      std::string::npos)
+                << panel.output();
+            continue;
+        }
+        // Still waiting a while later, without a word about the lock.
+        ::usleep(700 * 1000);
+        EXPECT_EQ(panel.output().find("Can not lock"), std::string::npos) << panel.output();
+        EXPECT_FALSE(panels().empty());
+        ::close(held);  // the old panel ends
+        const pid_t pid = waitForLockOwner(display_, ::getpid());
+        ASSERT_GT(pid, 0) << panel.output();
+        EXPECT_EQ(readFile(lockPath(display_)), std::to_string(pid) + "\n");
+        ASSERT_TRUE(waitUntil(
+            [&] { return panel.output().find("fcitxIsNotRunning(): 0") != std::string::npos; },
+            10000))
+            << panel.output();
+    }
 }
 
 TEST_F(StartupProcessTest, TwoDisplaysRunSideBySide) {

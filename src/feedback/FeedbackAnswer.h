@@ -1,0 +1,16 @@
+#pragma once
+// The upload endpoint's answer, unpacked: the scrambling undone with the request's time stamp
+// and the answer's own length, the gzip wrapper removed, the FeedbackResponse parsed.
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+struct FeedbackAnswer {
+    std::string retCode;  // "000000" when the report was accepted
+    std::string desc;
+};
+
+// Never fails: an answer that does not unscramble, inflate or parse gives empty fields, or the
+// fields read before the malformed part.
+FeedbackAnswer unpackFeedbackAnswer(const QByteArray& received, const QString& stamp);

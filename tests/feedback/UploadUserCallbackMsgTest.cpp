@@ -1,0 +1,292 @@
+// The feedback upload end to end against a server on 127.0.0.1 that undoes the packing the way
+// the endpoint does, checks the report and answers with a packed FeedbackResponse.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include "FeedbackServerSide.h"
+#include "HttpServer.h"
+#include "ImeGetMac.h"
+#include "TempDir.h"
+#include "UploadUserCallbackMsg.h"
+#include "UserCallbackMsg.pb.h"
+
+using lumo::test::HttpReply;
+using lumo::test::HttpRequest;
+using lumo::test::HttpServer;
+
+namespace {
+
+const char kFullConfig[] =
+    "[usercallback]\n"
+    "maxPkgSize=2048\n"
+    "command=feedback-cmd\n"
+    "pversion=7\n"
+    "appid=app-1\n"
+    "pkgName=lumoime-revidada\n"
+    "version=1.0.0\n"
+    "osid=os-9\n"
+    "df=df-3\n";
+
+// An answer packed for the request it answers: scrambled with that request's "t" value.
+HttpServer::Handler answerWith(const std::string& retCode, const std::string& desc = "") {
+    return [retCode, desc](const HttpRequest& request) {
+        FeedbackResponse response;
+        response.mutable_base()->set_retcode(retCode);
+        response.mutable_base()->set_desc(desc);
+        response.mutable_base()->add_serverhosts()->set_domain("ignored.invalid");
+        HttpReply reply;
+        reply.body = lumo::test::packAnswer(response, request.query("t"));
+        return reply;
+    };
+}
+
+HttpServer::Handler answerRaw(const std::string& body, int status = 200) {
+    return [body, status](const HttpRequest&) {
+        HttpReply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    };
+}
+
+// Deterministic bytes that gzip cannot shrink.
+std::string noise(size_t n, uint32_t seed = 12345) {
+    std::string s(n, '\0');
+    for (char& c : s) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = lumo::test::makeTempDir("lumo-upload"); }
+    void TearDown() override { lumo::test::removeTree(dir_); }
+
+    QString file(const std::string& name, const std::string& content) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return QString::fromStdString(path);
+    }
+    QString config(const std::string& text) { return file("config.ini", text); }
+
+    struct Outcome {
+        int ret = 99;
+        QStringList codes;
+    };
+    Outcome send(const QString& configFile, const QString& endpoint, const QString& title,
+                 const QString& desc, const QString& contact, const QStringList& append = {}) {
+        UploadUserCallbackMsg upload(nullptr, configFile, endpoint);
+        QSignalSpy spy(&upload, &UploadUserCallbackMsg::userCallbackCB);
+        Outcome o;
+        o.ret = upload.sendUserCallbackMsg(title, desc, contact, append);
+        for (const QList<QVariant>& args : spy)
+            o.codes << args.at(0).toString();
+        return o;
+    }
+
+    // The single request the server received, unpacked.
+    static FeedbackRequest unpacked(const HttpRequest& request) {
+        FeedbackRequest report;
+        EXPECT_TRUE(lumo::test::unpackRequest(request.body, request.query("t"), &report));
+        return report;
+    }
+
+    std::string dir_;
+};
+
+}  // namespace
+
+// Every field the panel fills arrives as the endpoint reads it; those it never fills stay
+// empty. The mixed attachment list gives one picture (a.png; b.PNG and c.jpg are not taken),
+// the last archive and content codes "0,2".
+TEST_F(UploadTest, AcceptedReportCarriesEveryField) {
+    HttpServer server;
+    ASSERT_TRUE(server.start(answerWith("000000")));
+    const std::string png = noise(300, 1), bigPng = noise(200, 2), jpg = noise(50, 3),
+                      zip = noise(120, 4), rar = noise(80, 5);
+    const QStringList append{file("a.png", png),
+                             file("b.PNG", bigPng),
+                             file("c.jpg", jpg),
+                             file("d.zip", zip),
+                             file("e.rar", rar),
+                             QString(),
+                             QString::fromStdString(dir_ + "/missing.png")};
+    const QString desc = QStringLiteral("候选窗口不见了 – é 😀");
+    const Outcome o = send(config(kFullConfig), QString::fromStdString(server.url("/do")), "3",
+                           desc, QStringLiteral("邮箱 a@b.c"), append);
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.codes, QStringList{"000000"});
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const HttpRequest& r = requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target.substr(0, r.target.find('?')), "/do");
+    EXPECT_EQ(r.query("c"), "feedback-cmd");
+    EXPECT_EQ(r.query("v"), "7");
+    const QString t = QString::fromStdString(r.query("t"));
+    EXPECT_TRUE(QRegularExpression("^\\d{17}$").match(t).hasMatch()) << t.toStdString();
+    EXPECT_EQ(r.headerCount("Content-Type"), 1);
+    EXPECT_EQ(r.header("Content-Type"), "application/protobuf");
+
+    const FeedbackRequest report = unpacked(r);
+    const CommonRequest& base = report.base();
+    EXPECT_EQ(base.appid(), "app-1");
+    EXPECT_EQ(base.pkgname(), "lumoime-revidada");
+    EXPECT_EQ(base.version(), "1.0.0");
+    EXPECT_EQ(base.osid(), "os-9");
+    EXPECT_EQ(base.df(), "df-3");
+    EXPECT_EQ(base.imei(), ime_getmac());
+    // The same moment as the stamp, to the second.
+    EXPECT_EQ(QString::fromStdString(base.time()),
+              QDateTime::fromString(t, "yyyyMMddhhmmsszzz").toString("yyyy-MM-dd hh:mm:ss"));
+    for (const std::string* unused :
+         {&base.appkey(), &base.traceid(), &base.uid(), &base.imsi(), &base.mac(), &base.cpu(),
+          &base.androidid(), &base.ua(), &base.ap(), &base.caller(), &base.userid(), &base.sid(),
+          &base.cellid(), &base.state(), &base.bundleinfo(), &base.ip(), &base.uuid(),
+          &base.callscene()})
+        EXPECT_TRUE(unused->empty()) << *unused;
+    EXPECT_EQ(base.extras_size(), 0);
+    EXPECT_EQ(base.mimes_size(), 0);
+
+    const Param& p = report.param();
+    EXPECT_EQ(QString::fromStdString(p.info()), desc);
+    EXPECT_EQ(p.type(), "3");
+    EXPECT_EQ(QString::fromStdString(p.contact()), QStringLiteral("邮箱 a@b.c"));
+    EXPECT_EQ(p.mode(), "0,2");
+    ASSERT_EQ(p.appendimages_size(), 1);
+    EXPECT_EQ(p.appendimages(0), png);
+    EXPECT_EQ(p.extralogs(), rar);
+    EXPECT_TRUE(p.voicecontent().empty());
+}
+
+// Pictures keep their list order; a picture alone gives code "2".
+TEST_F(UploadTest, PicturesInListOrderWithoutDescription) {
+    HttpServer server;
+    ASSERT_TRUE(server.start(answerWith("000000")));
+    const std::string first = noise(40, 7), second = noise(60, 8), third = noise(20, 9);
+    const QStringList append{file("x.bmp", first), file("y.jpeg", second), file("z.png", third),
+                             file("only.zip", "zip")};
+    EXPECT_EQ(
+        send(config(kFullConfig), QString::fromStdString(server.url("/do")), "5", "", "", append)
+            .codes,
+        QStringList{"000000"});
+    ASSERT_EQ(server.requests().size(), 1u);
+    const Param p = unpacked(server.requests()[0]).param();
+    ASSERT_EQ(p.appendimages_size(), 3);
+    EXPECT_EQ(p.appendimages(0), first);
+    EXPECT_EQ(p.appendimages(1), second);
+    EXPECT_EQ(p.appendimages(2), third);
+    EXPECT_EQ(p.extralogs(), "zip");
+    EXPECT_EQ(p.mode(), "2");
+    EXPECT_EQ(p.type(), "5");
+    EXPECT_TRUE(p.info().empty());
+    EXPECT_TRUE(p.contact().empty());
+}
+
+// Only the type set: still a gzip stream worth sending, with the time and no content codes.
+TEST_F(UploadTest, ReportWithOnlyTheTypeIsSent) {
+    HttpServer server;
+    ASSERT_TRUE(server.start(answerWith("000000")));
+    const Outcome o = send(config("[usercallback]\nmaxPkgSize=1\n"),
+                           QString::fromStdString(server.url("/do")), "0", "", "");
+    EXPECT_EQ(o.codes, QStringList{"000000"});
+    ASSERT_EQ(server.requests().size(), 1u);
+    const HttpRequest r = server.requests()[0];
+    EXPECT_EQ(r.query("c"), "");
+    EXPECT_EQ(r.query("v"), "");
+    const FeedbackRequest report = unpacked(r);
+    EXPECT_FALSE(report.base().time().empty());
+    EXPECT_TRUE(report.base().appid().empty());
+    EXPECT_TRUE(report.base().pkgname().empty());
+    EXPECT_EQ(report.param().type(), "0");
+    EXPECT_TRUE(report.param().mode().empty());
+    EXPECT_EQ(report.param().appendimages_size(), 0);
+}
+
+// Whatever the answer, the dialog hears its result code once; without a usable answer the
+// code is empty, which it shows as failure.
+TEST_F(UploadTest, ResultCodeOfTheAnswer) {
+    struct Case {
+        const char* name;
+        HttpServer::Handler handler;
+        QString code;
+    } cases[] = {
+        {"accepted", answerWith("000000"), "000000"},
+        {"refused", answerWith("100203", "bad appid"), "100203"},
+        {"empty body", answerRaw(""), ""},
+        {"not packed", answerRaw(std::string(200, 'x')), ""},
+        {"gzip but not scrambled",
+         answerRaw(lumo::test::gzip(std::string("\x0a\x08\x0a\x06") + "000000")), ""},
+        {"error status, empty body", answerRaw("", 503), ""},
+    };
+    for (Case& c : cases) {
+        HttpServer server;
+        ASSERT_TRUE(server.start(c.handler));
+        const Outcome o = send(config(kFullConfig), QString::fromStdString(server.url("/do")), "1",
+                               "net down", "");
+        EXPECT_EQ(o.ret, 0) << c.name;
+        EXPECT_EQ(o.codes, QStringList{c.code}) << c.name;
+        EXPECT_EQ(server.requests().size(), 1u) << c.name;
+    }
+}
+
+TEST_F(UploadTest, UnreachableEndpointReportsEmptyCode) {
+    const QString url = QString("http://127.0.0.1:%1/do").arg(HttpServer::unusedPort());
+    const Outcome o = send(config(kFullConfig), url, "1", "x", "");
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.codes, QStringList{""});
+}
+
+// The limit counts the packed bytes: exactly maxPkgSize x 1024 is sent, one byte more is
+// refused with "111111" before any connection. Without the key nothing is ever sent.
+TEST_F(UploadTest, SizeLimitOnThePackedReport) {
+    HttpServer server;
+    ASSERT_TRUE(server.start(answerWith("000000")));
+    const QString url = QString::fromStdString(server.url("/do"));
+    // Same report fields as below, only a larger limit.
+    const QString roomy = config("[usercallback]\nmaxPkgSize=2\n");
+
+    // An incompressible picture is stored, not deflated: the packed size grows byte for byte
+    // with it. Measure once, then aim at the limit.
+    const size_t probe = 600;
+    ASSERT_EQ(send(roomy, url, "2", "", "", {file("p.png", noise(probe))}).codes,
+              QStringList{"000000"});
+    ASSERT_EQ(server.requests().size(), 1u);
+    const size_t overhead = server.requests()[0].body.size() - probe;
+    ASSERT_LT(overhead, 1024u);
+    const size_t atLimit = 1024 - overhead;
+
+    const QString oneK = config("[usercallback]\nmaxPkgSize=1\n");
+    Outcome o = send(oneK, url, "2", "", "", {file("p.png", noise(atLimit))});
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.codes, QStringList{"000000"});
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].body.size(), 1024u);
+
+    const int connectionsBefore = server.connections();
+    struct Case {
+        const char* name;
+        QString configFile;
+        size_t pictureSize;
+    } refused[] = {
+        {"one byte over", oneK, atLimit + 1},
+        {"no maxPkgSize", config("[usercallback]\ncommand=c\n"), 10},
+        {"no config file", QString::fromStdString(dir_ + "/absent.ini"), 10},
+        {"zero", config("[usercallback]\nmaxPkgSize=0\n"), 0},
+    };
+    for (const Case& c : refused) {
+        o = send(c.configFile, url, "2", "", "", {file("p.png", noise(c.pictureSize))});
+        EXPECT_EQ(o.ret, -1) << c.name;
+        EXPECT_EQ(o.codes, QStringList{"111111"}) << c.name;
+    }
+    EXPECT_EQ(server.connections(), connectionsBefore);
+    EXPECT_EQ(server.requests().size(), 2u);
+}

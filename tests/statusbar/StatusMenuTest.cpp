@@ -1,6 +1,8 @@
 // The status bar's context menu: entries and images, hover and leave, picks that become
 // triggers, tool programs restarted on a second pick, the help submenu.
 #include <QAction>
+#include <QPointer>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyle>
@@ -11,6 +13,7 @@
 #include "StatusBarFixture.h"
 #include "ZkAboutDialog.h"
 #include "ZkMenu.h"
+#include "ZkUserCbDialog.h"
 
 using lumo::test::qtSpin;
 using lumo::test::qtWaitUntil;
@@ -168,6 +171,26 @@ TEST_F(StatusMenuTest, AboutEntryShowsTheAboutDialog) {
     EXPECT_FALSE(bar->aboutDialog()->isVisible());
     menu->entry(MENU_HELP_DATA_ABOUT)->trigger();
     EXPECT_TRUE(bar->aboutDialog()->isVisible());
+}
+
+// Each pick opens a fresh feedback dialog, without a parent, and drops the previous one.
+TEST_F(StatusMenuTest, FeedbackEntryOpensAFreshDialog) {
+    EXPECT_EQ(menu->feedbackDialog(), nullptr);
+    menu->entry(MENU_HELP_DATA_USRCALLBACK)->trigger();
+    QPointer<QWidget> first = menu->feedbackDialog();
+    ASSERT_NE(qobject_cast<ZkUserCbDialog*>(first.data()), nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_EQ(first->windowTitle(), "络墨输入法-用户反馈");
+
+    first->findChild<QTextEdit*>("ProblemDescEdit")->setPlainText("old text");
+    menu->entry(MENU_HELP_DATA_USRCALLBACK)->trigger();
+    EXPECT_TRUE(first.isNull());
+    auto* second = qobject_cast<ZkUserCbDialog*>(menu->feedbackDialog());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_NE(second->findChild<QTextEdit*>("ProblemDescEdit")->toPlainText(), "old text");
 }
 
 TEST_F(StatusMenuTest, RightPressInsideEitherMenuIsSwallowed) {

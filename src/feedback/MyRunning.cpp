@@ -1,0 +1,5 @@
+#include "MyRunning.h"
+
+void MyRunning::run() {
+    emit finished();
+}

@@ -1,0 +1,254 @@
+#include "ZkUserCbDialog.h"
+
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "Lumo_Log.h"
+#include "MyRunning.h"
+#include "SureDialog.h"
+#include "UploadUserCallbackMsg.h"
+#include "WaitWidget.h"
+#include "ui_ZkUserCbDialog.h"
+
+namespace {
+
+constexpr int kFooterHeight = 50;
+constexpr int kMaxDescLength = 9000;
+constexpr int kMaxContactLength = 30;
+const char kAccepted[] = "000000";
+const char kTooLarge[] = "111111";
+
+const QString kSubmitOn = QStringLiteral(
+    "QPushButton{background-color: rgb(25, 93, 246);color: rgb(255, 255, 255);border:none;}");
+const QString kSubmitOff =
+    QStringLiteral("QPushButton{background-color: rgb(247, 247, 247);border:none;}");
+const QString kAppendixStyle = QStringLiteral(
+    "QPushButton{background-color: rgb(25, 93, 246);color: rgb(255, 255, 255);border:none;}"
+    "QPushButton:hover{background-color: rgb(25, 93, 246);color: rgb(255, 255, 255);"
+    "border:none;}"
+    "QPushButton:pressed{background-color: rgb(25, 93, 246);color: rgb(255, 255, 255);"
+    "border:none;}");
+
+QString black(const QString& text) {
+    return QStringLiteral("<font color = #333333>%1</font>").arg(text);
+}
+QString red(const QString& text) {
+    return QStringLiteral("<font color = #ff0000>%1</font>").arg(text);
+}
+
+}  // namespace
+
+ZkUserCbDialog::ZkUserCbDialog(QWidget* parent, const QString& configFile, const QString& endpoint)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog | Qt::WindowStaysOnTopHint),
+      ui(std::make_unique<Ui::ZkUserCbDialog>()),
+      m_configFile(configFile),
+      m_endpoint(endpoint) {
+    ui->setupUi(this);
+
+    setSubmitEnabled(false);
+    ui->fujianEdit->hide();
+    ui->ProblemMiniBtn->setFixedSize(20, 20);
+    ui->ProblemCancelBtn->setFixedSize(20, 20);
+    ui->AddAppendixBtn->setFixedSize(80, 22);
+    ui->ProblemSubmitBtn->setFixedSize(64, 26);
+    ui->ProblemMiniBtn->setStyleSheet(
+        ORVANE::imageButtonStyle(QStringLiteral("minialize.png"), QStringLiteral("minialize.png")));
+    ui->ProblemCancelBtn->setStyleSheet(
+        ORVANE::imageButtonStyle(QStringLiteral("close.png"), QStringLiteral("close_red.png")));
+    ui->ZkLogoLabel->setPixmap(QPixmap(ORVANE::iconPath(QStringLiteral("usercb-logo.png"))));
+    ui->AddAppendixBtn->setStyleSheet(kAppendixStyle);
+
+    QFont title(QStringLiteral("Noto Sans CJK SC Bold"));
+    title.setPixelSize(12);
+    title.setWeight(QFont::Normal);
+    ui->ZkLogoLabel_2->setFont(title);
+    QFont small = font();
+    small.setPixelSize(10);
+    for (QWidget* field :
+         {static_cast<QWidget*>(ui->ProblemDescEdit), static_cast<QWidget*>(ui->TelphoneEdit),
+          static_cast<QWidget*>(ui->comboBox), static_cast<QWidget*>(ui->fujianEdit),
+          static_cast<QWidget*>(ui->label), static_cast<QWidget*>(ui->AddAppendixBtn),
+          static_cast<QWidget*>(ui->ProblemSubmitBtn)})
+        field->setFont(small);
+
+    connect(ui->ProblemDescEdit, &QTextEdit::textChanged, this,
+            &ZkUserCbDialog::ProblemDescEdit_textChanged);
+    connect(ui->ProblemMiniBtn, &QPushButton::clicked, this, &QWidget::hide);
+    connect(ui->ProblemCancelBtn, &QPushButton::clicked, this, &QWidget::close);
+    installEventFilter(this);
+
+    ui->comboBox->addItems({tr("订阅问题"), tr("网络问题"), tr("产品缺陷"), tr("产品建议"),
+                            tr("其他"), tr("语音出错")});
+    ui->ProblemDescEdit->setPlaceholderText(tr("*问题描述,最大支持3000字"));
+}
+
+ZkUserCbDialog::~ZkUserCbDialog() {
+    if (ucb)
+        ucb.release()->deleteLater();
+    closeWidgetWnd();
+}
+
+void ZkUserCbDialog::setSubmitEnabled(bool enabled) {
+    ui->ProblemSubmitBtn->setEnabled(enabled);
+    ui->ProblemSubmitBtn->setStyleSheet(enabled ? kSubmitOn : kSubmitOff);
+}
+
+void ZkUserCbDialog::ProblemDescEdit_textChanged() {
+    const QString text = ui->ProblemDescEdit->toPlainText();
+    if (text.size() > kMaxDescLength) {
+        // Re-enters once with the shortened text, which sets the button.
+        ui->ProblemDescEdit->setPlainText(text.left(kMaxDescLength));
+        ui->ProblemDescEdit->moveCursor(QTextCursor::End);
+        return;
+    }
+    setSubmitEnabled(!text.isEmpty() && text != tr("*问题描述,最大支持3000字"));
+}
+
+void ZkUserCbDialog::on_TelphoneEdit_textChanged(const QString& text) {
+    if (text.size() > kMaxContactLength)
+        ui->TelphoneEdit->setText(text.left(kMaxContactLength));
+}
+
+void ZkUserCbDialog::on_fujianEdit_textChanged(const QString& text) {
+    if (text.isEmpty())
+        ui->fujianEdit->hide();
+}
+
+QString ZkUserCbDialog::retieveFileList() {
+    QFileDialog picker(this, QStringLiteral("Open Files"), QDir::currentPath());
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.setNameFilter(QStringLiteral("*png *jpeg *gif *bmp *rar *zip"));
+    picker.setFileMode(QFileDialog::ExistingFiles);
+    if (picker.exec() != QDialog::Accepted)
+        return QString();
+    return picker.selectedFiles().join(QLatin1Char(';'));
+}
+
+void ZkUserCbDialog::on_AddAppendixBtn_clicked() {
+    const QString files = retieveFileList();
+    if (files.isEmpty())
+        return;
+    ui->fujianEdit->show();
+    ui->fujianEdit->setText(files);
+}
+
+void ZkUserCbDialog::initalizeTimeout() {
+    wg = std::make_unique<WaitWidget>();
+    wg->showPos();
+    timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(m_uploadTimeOutMs);
+    connect(timer, &QTimer::timeout, this, &ZkUserCbDialog::on_Timeout_timeout);
+    timer->start();
+    setEnabled(false);
+}
+
+void ZkUserCbDialog::closeWidgetWnd() {
+    setEnabled(true);
+    if (timer) {
+        if (timer->isActive())
+            timer->stop();
+        // It may be the timer whose signal is being delivered.
+        timer->deleteLater();
+        timer = nullptr;
+    }
+    if (wg) {
+        wg->stopWidget();
+        wg.reset();
+    }
+}
+
+void ZkUserCbDialog::on_ProblemSubmitBtn_clicked() {
+    initalizeTimeout();
+    auto* task = new MyRunning;
+    connect(task, &MyRunning::finished, this, &ZkUserCbDialog::on_triggerUserCBupLoad);
+    task->setAutoDelete(true);
+    QThreadPool::globalInstance()->start(task);
+}
+
+void ZkUserCbDialog::on_triggerUserCBupLoad() {
+    // The user has been told that this submission timed out (or it has ended): a late start
+    // must not send the report after all and show a second outcome.
+    if (!timer) {
+        LUMO_WARN(
+            "ZkUserCbDialog::on_triggerUserCBupLoad | no submission under way, "
+            "upload dropped");
+        return;
+    }
+    const QStringList append = ui->fujianEdit->text().split(QLatin1Char(';'));
+    const QString desc = ui->ProblemDescEdit->toPlainText();
+    const QString contact = ui->TelphoneEdit->text();
+    const int type = ui->comboBox->currentIndex();
+
+    ucb = std::make_unique<UploadUserCallbackMsg>(nullptr, m_configFile, m_endpoint);
+    connect(ucb.get(), &UploadUserCallbackMsg::userCallbackCB, this,
+            &ZkUserCbDialog::on_userCallbackCB);
+    ucb->sendUserCallbackMsg(QString::number(type), desc, contact, append);
+}
+
+void ZkUserCbDialog::showResult(const QString& message) {
+    SureDialog box;
+    box.setTipMessage(message);
+    box.showPos();
+}
+
+void ZkUserCbDialog::on_userCallbackCB(const QString& code) {
+    closeWidgetWnd();
+    if (code == QLatin1String(kAccepted))
+        showResult(black(tr("数据上传成功!")));
+    else if (code == QLatin1String(kTooLarge))
+        showResult(red(tr("数据上传过大!")));
+    else
+        showResult(red(tr("数据上传失败!")));
+}
+
+void ZkUserCbDialog::on_Timeout_timeout() {
+    closeWidgetWnd();
+    ucb.reset();
+    showResult(red(tr("数据上传超时!")));
+}
+
+void ZkUserCbDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    const QColor band(239, 242, 247);
+    painter.setPen(band);
+    painter.setBrush(band);
+    painter.drawRect(0, height() - kFooterHeight, width(), kFooterHeight);
+}
+
+bool ZkUserCbDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->buttons() & Qt::LeftButton) {
+                    m_left_key_down = true;
+                    m_startPoint = e->globalPos();
+                    m_windowPoint = frameGeometry().topLeft();
+                    e->accept();
+                }
+                break;
+            }
+            case QEvent::MouseButtonRelease:
+                m_left_key_down = false;
+                event->accept();
+                break;
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (m_left_key_down && (e->buttons() & Qt::LeftButton)) {
+                    move(m_windowPoint + e->globalPos() - m_startPoint);
+                    e->accept();
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

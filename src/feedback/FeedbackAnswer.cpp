@@ -1,5 +1,6 @@
 #include "FeedbackAnswer.h"
 
+#include "Lumo_Log.h"
 #include "OrvaneHelpers.h"
 #include "UserCallbackMsg.pb.h"
 
@@ -13,7 +14,12 @@ FeedbackAnswer unpackFeedbackAnswer(const QByteArray& received, const QString& s
     const QByteArray plain =
         ORVANE::gZlibUnCompress(ORVANE::xOrEncrypt(bytes, stamp), kMaxAnswerSize);
     FeedbackResponse response;
-    // A partly malformed answer still yields what was read before the fault.
-    response.ParseFromArray(plain.constData(), plain.size());
+    // A message that fails to parse holds unspecified content: a string cut short by the end
+    // of the answer comes back filled with bytes the answer never had. Such an answer is no
+    // answer, never an acceptance.
+    if (!response.ParseFromArray(plain.constData(), plain.size())) {
+        LUMO_ERROR("unpackFeedbackAnswer | answer of %d bytes does not parse", received.size());
+        return FeedbackAnswer{};
+    }
     return FeedbackAnswer{response.base().retcode(), response.base().desc()};
 }

@@ -11,6 +11,5 @@ struct FeedbackAnswer {
     std::string desc;
 };
 
-// Never fails: an answer that does not unscramble, inflate or parse gives empty fields, or the
-// fields read before the malformed part.
+// Never fails: an answer that does not unscramble, inflate or parse gives empty fields.
 FeedbackAnswer unpackFeedbackAnswer(const QByteArray& received, const QString& stamp);

@@ -54,6 +54,15 @@ HttpServer::Handler answerRaw(const std::string& body, int status = 200) {
     };
 }
 
+// Response bytes packed for the request they answer, whether or not they parse.
+HttpServer::Handler answerPacked(const std::string& message) {
+    return [message](const HttpRequest& request) {
+        HttpReply reply;
+        reply.body = lumo::test::scramble(lumo::test::gzip(message), request.query("t"));
+        return reply;
+    };
+}
+
 // Deterministic bytes that gzip cannot shrink.
 std::string noise(size_t n, uint32_t seed = 12345) {
     std::string s(n, '\0');
@@ -226,6 +235,14 @@ TEST_F(UploadTest, ResultCodeOfTheAnswer) {
         {"gzip but not scrambled",
          answerRaw(lumo::test::gzip(std::string("\x0a\x08\x0a\x06") + "000000")), ""},
         {"error status, empty body", answerRaw("", 503), ""},
+        // A code followed by a broken part: the answer as a whole is not one.
+        {"accepted, then truncated",
+         answerPacked(std::string("\x0a\x0d\x0a\x06", 4) + "000000" + "\x12\x05" + "ab"), ""},
+        // A string running past the end is not read from whatever follows the answer.
+        {"string past the end",
+         answerPacked(std::string("\x0a\xfb\x16\x0a\x23", 5) + "100203" + "\x12\x0c" +
+                      "appid 无效"),
+         ""},
     };
     for (Case& c : cases) {
         HttpServer server;

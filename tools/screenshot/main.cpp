@@ -1,7 +1,8 @@
 // Takes pictures of the candidate window with a ten-candidate page, horizontal and vertical,
 // near the middle and near the bottom of the screen, in the product skin or in the skin
-// directory given with --skin (then only the two middle pictures, named after --label). Needs an
-// X server (see take-screenshots).
+// directory given with --skin (then only the two middle pictures, named after --label); with
+// --live the page fcitx brings up; with --windows the status bar, its menu, the voice window and
+// the dialogs (see WindowShots.h). Needs an X server (see take-screenshots).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,8 +15,10 @@
 #include "KimpanelLookupTable.h"
 #include "MainController.h"
 #include "MainModel.h"
+#include "Settle.h"
 #include "SkinFcitx.h"
 #include "TopLevel.h"
+#include "WindowShots.h"
 
 namespace {
 
@@ -31,13 +34,6 @@ KimpanelLookupTable tenCandidates() {
     table.has_prev = false;
     table.has_next = true;
     return table;
-}
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 TopLevel* findTopLevel() {
@@ -82,6 +78,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool liveMode = args.removeAll(QStringLiteral("--live")) > 0;
+    const bool windowsMode = args.removeAll(QStringLiteral("--windows")) > 0;
     QString skinDir = QStringLiteral(LUMO_PRODUCT_SKIN_DIR);
     QString skinName;
     for (int i = 0; i + 1 < args.size();) {
@@ -112,6 +109,12 @@ int main(int argc, char** argv) {
     TopLevel* top = findTopLevel();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->geometry();
+
+    if (windowsMode) {
+        const int failures = shootWindows(ctrl, outDir);
+        delete ctrl;
+        return failures ? 1 : 0;
+    }
 
     Backdrop backdrop;
     backdrop.setGeometry(area);

@@ -20,6 +20,7 @@
 #include "SureDialog.h"
 #include "SystemTrayMenu.h"
 #include "TipWidget.h"
+#include "WaitWidget.h"
 #include "ZkAboutDialog.h"
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
@@ -196,6 +197,18 @@ bool shootAbout(zkstatusdialog* bar, const QString& outDir) {
     return ok;
 }
 
+// The busy indicator of a feedback upload (the feedback window has pictures of its own).
+bool shootWait(const QString& outDir) {
+    WaitWidget wait;
+    wait.showPos();
+    settle(700);
+    const bool ok =
+        save(grab(wait.frameGeometry().adjusted(-16, -16, 16, 16)), outDir, "feedback-wait");
+    wait.stopWidget();
+    wait.hide();
+    return ok;
+}
+
 bool shootSureDialog(const QString& outDir) {
     SureDialog box;
     box.setTipMessage(QStringLiteral("<font color = #333333>数据上传成功!</font>"));
@@ -276,6 +289,7 @@ int shootWindows(MainController* ctrl, const QString& outDir) {
     failures += shootBarMenu(bar, outDir) ? 0 : 1;
     failures += shootVoice(bar, outDir) ? 0 : 1;
     failures += shootAbout(bar, outDir) ? 0 : 1;
+    failures += shootWait(outDir) ? 0 : 1;
     failures += shootSureDialog(outDir) ? 0 : 1;
     failures += shootTrayMenu(ctrl, bar, outDir) ? 0 : 1;
     return failures;

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QMovie>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -167,7 +169,15 @@ bool shootVoice(zkstatusdialog* bar, const QString& outDir) {
     const QRect around = voice->frameGeometry().adjusted(-16, -16, 16, 16);
     bool ok = save(grab(around), outDir, "voice-idle");
     bar->registerProperties({property("/Fcitx/lumoime-voice", QStringLiteral("voiceworking"))});
-    settle(450);
+    settle(300);
+    // The same frame of the animation every time, so the picture is reproducible.
+    QMovie* movie = voice->movie();
+    QElapsedTimer waited;
+    waited.start();
+    while (movie->currentFrameNumber() != 4 && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    movie->setPaused(true);
+    settle(200);
     ok = save(grab(around), outDir, "voice-working") && ok;
     // The recogniser refuses: the notice comes up over the voice window.
     bar->registerProperties(

@@ -120,16 +120,23 @@ int isRunning() {
 }
 
 int fcitxIsNotRunning() {
-    const QString name =
-        QString::asprintf("%s-%d", "org.fcitx.Fcitx", fcitx_utils_get_display_number());
+    // fcitx 4 owns its name per display; fcitx5 owns "org.fcitx.Fcitx5", and fcitx 4's name
+    // too only while its fcitx 4 front end is enabled.
+    const QString names[] = {
+        QString::asprintf("%s-%d", "org.fcitx.Fcitx", fcitx_utils_get_display_number()),
+        QStringLiteral("org.fcitx.Fcitx5")};
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return -1;
 
-    // A name without owner makes the call fail, which reads as an empty owner.
-    const QString owner = bus.interface()->serviceOwner(name).value();
-    qDebug().noquote() << "reply.value():" << owner;
-    return owner.isEmpty() ? 1 : 0;
+    for (const QString& name : names) {
+        // A name without owner makes the call fail, which reads as an empty owner.
+        const QString owner = bus.interface()->serviceOwner(name).value();
+        qDebug().noquote() << "reply.value():" << owner;
+        if (!owner.isEmpty())
+            return 0;
+    }
+    return 1;
 }
 
 std::string joinLogPath(const std::string& first, const std::string& second) {

@@ -15,7 +15,8 @@ char* getRevidadaBinPath(const char* name);
 // open until the process ends); -1 after printing why not.
 int isRunning();
 
-// -1 without a session bus, 1 while fcitx's bus name has no owner, 0 when it has one.
+// -1 without a session bus, 1 while neither fcitx 4's bus name for this display nor fcitx5's
+// has an owner, 0 when one of them has.
 int fcitxIsNotRunning();
 
 // Makes the inherited standard streams safe to write to: a write to a pipe without reader

@@ -67,6 +67,22 @@ TEST(StartupFcitxTest, FollowsTheOwnerOfFcitxsBusName) {
     EXPECT_EQ(fcitxIsNotRunning(), 1);
 }
 
+// fcitx5 with its fcitx 4 front end disabled owns only its own name.
+TEST(StartupFcitxTest, Fcitx5sOwnNameCountsToo) {
+    const int display = 9000 + (getpid() % 900);
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    EXPECT_EQ(fcitxIsNotRunning(), 1);
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.fcitx.Fcitx5")));
+    EXPECT_EQ(fcitxIsNotRunning(), 0);
+    // Both at once, as fcitx5 with that front end has them.
+    ASSERT_TRUE(bus.registerService(QString("org.fcitx.Fcitx-%1").arg(display)));
+    EXPECT_EQ(fcitxIsNotRunning(), 0);
+    ASSERT_TRUE(bus.unregisterService(QString("org.fcitx.Fcitx-%1").arg(display)));
+    ASSERT_TRUE(bus.unregisterService(QStringLiteral("org.fcitx.Fcitx5")));
+    EXPECT_EQ(fcitxIsNotRunning(), 1);
+}
+
 TEST(StartupFcitxTest, NoSessionBusCountsAsMinusOne) {
     // This process has not used the session bus yet: point it at nothing.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumo-test-bus", 1);

@@ -16,6 +16,12 @@ QSize toDevice(const QSize& size, const QScreen* screen) {
     return size * screen->devicePixelRatio();
 }
 
+QPoint toDevice(const QPoint& point, const QScreen* screen) {
+    const QPoint origin = screen->geometry().topLeft();
+    const QPointF scaled = QPointF(point - origin) * screen->devicePixelRatio();
+    return origin + scaled.toPoint();
+}
+
 QPoint toLogical(const QPoint& point, const QScreen* screen) {
     const QPoint origin = screen->geometry().topLeft();
     const QPointF scaled = QPointF(point - origin) / screen->devicePixelRatio();

@@ -23,6 +23,9 @@ QRect geometry(const QScreen* screen);
 // A logical size on `screen` in device pixels.
 QSize toDevice(const QSize& size, const QScreen* screen);
 
+// A logical (global widget) point on `screen` in device pixels.
+QPoint toDevice(const QPoint& point, const QScreen* screen);
+
 // A device point on `screen` in logical (global widget) coordinates.
 QPoint toLogical(const QPoint& point, const QScreen* screen);
 

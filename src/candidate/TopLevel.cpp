@@ -1,5 +1,7 @@
 #include "TopLevel.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -42,7 +44,12 @@ void TopLevel::setCenterWidget(QWidget* w) {
 
 void TopLevel::setSpotRect(const QRect& rect) {
     m_spotRect = rect;
+    m_spotKnown = true;
     updateLocation();
+}
+
+void TopLevel::forgetSpot() {
+    m_spotKnown = false;
 }
 
 void TopLevel::setTopLevelVisible(bool showTips, bool showPreedit, bool showLookupTable) {
@@ -78,7 +85,15 @@ void TopLevel::showEvent(QShowEvent* event) {
 void TopLevel::updateLocation() {
     if (!isVisible())
         return;
-    QScreen* screen = DevicePixels::screenAt(m_spotRect.topLeft());
+    QRect spot = m_spotRect;
+    if (!m_spotKnown) {
+        // The pointer is where the user looks when no text cursor is known; taken as an empty
+        // spot, the window opens just below it.
+        const QPoint pointer = QCursor::pos();
+        const QScreen* at = QGuiApplication::screenAt(pointer);
+        spot = QRect(at ? DevicePixels::toDevice(pointer, at) : pointer, QSize(0, 0));
+    }
+    QScreen* screen = DevicePixels::screenAt(spot.topLeft());
     if (!screen) {
         LUMO_WARN("TopLevel::updateLocation | no screen");
         return;
@@ -88,8 +103,8 @@ void TopLevel::updateLocation() {
     const int w = size.width();
     const int h = size.height();
 
-    int x = m_spotRect.x();
-    const int bottom = m_spotRect.y() + m_spotRect.height();
+    int x = spot.x();
+    const int bottom = spot.y() + spot.height();
     int y = bottom + kSpotGap;
     if (s.y() > y)
         y = s.y();
@@ -97,7 +112,7 @@ void TopLevel::updateLocation() {
         y = s.y() + s.height();
     if (y + h > s.y() + s.height()) {
         // No room below: the window's bottom edge ends just above the spot.
-        const int gap = m_spotRect.height() != 0 ? m_spotRect.height() + kSpotGap : 2 * kSpotGap;
+        const int gap = spot.height() != 0 ? spot.height() + kSpotGap : 2 * kSpotGap;
         y = bottom - (h + gap);
     }
     // A spot past the screen's edge (an application dragged partly off it) must not take the

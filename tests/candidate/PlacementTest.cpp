@@ -2,6 +2,7 @@
 // 1920x1080 screen, or with LUMO_TWO_SCREENS a second 1280x1024 screen to its right.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -135,6 +136,28 @@ TEST_F(PlacementTest, SpotStoredWhileHiddenAppliesAtNextShow) {
     ASSERT_TRUE(qtWaitUntil([&] { return window.size() == QSize(300, 60); }));
     EXPECT_EQ(window.pos(), QPoint(100, 980));
     EXPECT_TRUE(qtWaitUntil([&] { return xPosition(window) == QPoint(100, 980); }, 2000));
+}
+
+// No spot known yet for the client (fcitx5 sends one only when it changes): the window opens
+// below the mouse pointer, never in the screen's corner, and moves to the spot once it comes.
+TEST_F(PlacementTest, BeforeAnySpotTheWindowOpensAtThePointer) {
+    QCursor::setPos(700, 400);
+    ASSERT_TRUE(qtWaitUntil([&] { return QCursor::pos() == QPoint(700, 400); }));
+    window.setTopLevelVisible(false, false, true);
+    ASSERT_TRUE(qtWaitUntil([&] { return window.size() == QSize(300, 60); }));
+    EXPECT_EQ(window.pos(), QPoint(700, 410));
+    EXPECT_TRUE(qtWaitUntil([&] { return xPosition(window) == QPoint(700, 410); }, 2000));
+
+    window.setSpotRect({100, 500, 2, 20});
+    EXPECT_EQ(window.pos(), QPoint(100, 530));
+
+    // The next client's spot is not known yet: the pointer again, at the next showing.
+    window.forgetSpot();
+    window.setTopLevelVisible(false, false, false);
+    QCursor::setPos(900, 1060);
+    ASSERT_TRUE(qtWaitUntil([&] { return QCursor::pos() == QPoint(900, 1060); }));
+    window.setTopLevelVisible(false, false, true);
+    EXPECT_EQ(window.pos(), QPoint(900, 980));  // no room below: above the pointer
 }
 
 TEST_F(PlacementTest, FollowsTheCentreWidgetAndPlacesAgainOnResize) {

@@ -16,6 +16,7 @@
 
 #include "CandidateWord.h"
 #include "ControlServiceAdaptor.h"
+#include "FcitxDialect.h"
 #include "ImeGrpcClientMgrI.h"
 #include "Lumo_Log.h"
 #include "MainModel.h"
@@ -243,7 +244,11 @@ void MainController::loadScene() {
 
 void MainController::updateProperty(const KimpanelProperty& prop) {
     LUMO_INFO("MainController::updateProperty | prop:%s", qPrintable(prop.toString()));
-    if (prop.label == tr("No input window")) {
+    // No client has the focus (fcitx 4 and fcitx5 each say so in their own way): nothing to
+    // withdraw for, the panel keeps serving.
+    if (prop.label == tr("No input window") || FcitxDialect::isNoClient(prop, mAgent->peer())) {
+        // The next client's text cursor is not known yet.
+        mTopLevel->forgetSpot();
         if (mSystemTray)
             mSystemTray->setIcon(QIcon::fromTheme(QStringLiteral("fcitx")));
         return;
@@ -374,6 +379,8 @@ void MainController::onIMESelectSglImpl(bool status) {
 
 int MainController::creatDBusService() {
     LUMO_FUNC_TRACER("MainController::creatDBusService");
+    // A spot from before is stale, and fcitx5 does not send it again.
+    mTopLevel->forgetSpot();
     mAgent->registerService();
     mAgentOnBus = true;
     mAgent->created();

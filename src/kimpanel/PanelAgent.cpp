@@ -48,16 +48,6 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
-QList<KimpanelProperty> parseProperties(const QStringList& raw, QString& logstr) {
-    QList<KimpanelProperty> props;
-    props.reserve(raw.size());
-    for (const QString& item : raw) {
-        props.append(String2Property(item));
-        logstr += QStringLiteral("{") + item + QStringLiteral("},");
-    }
-    return props;
-}
-
 // Builds the page behind "UpdateLookupTable" and "SetLookupTable" and logs it for `caller`.
 // Lists of unequal length are refused (false), so that the page on show stays.
 bool buildLookupTable(const char* caller, const QStringList& labels, const QStringList& candis,
@@ -162,8 +152,33 @@ void PanelAgent::lookupTablePageDown() {
 }
 
 void PanelAgent::triggerProperty(const QString& key) {
-    LUMO_INFO("PanelAgent::triggerProperty | key:%s", utf8(key).constData());
-    Q_EMIT TriggerProperty(key);
+    const QString sent = FcitxDialect::peerKey(key, m_peer);
+    LUMO_INFO("PanelAgent::triggerProperty | key:%s", utf8(sent).constData());
+    Q_EMIT TriggerProperty(sent);
+}
+
+QList<KimpanelProperty> PanelAgent::parseProperties(const QStringList& raw, QString& logstr) const {
+    QList<KimpanelProperty> props;
+    props.reserve(raw.size());
+    for (const QString& item : raw) {
+        props.append(FcitxDialect::parseProperty(item, m_peer));
+        logstr += QStringLiteral("{") + item + QStringLiteral("},");
+    }
+    return props;
+}
+
+void PanelAgent::notePeer() {
+    if (!calledFromDBus())
+        return;
+    const QString sender = message().service();
+    if (sender == m_peerSender)
+        return;
+    m_peerSender = sender;
+    const QString fcitx5 = FcitxDialect::fcitx5Service();
+    const QString owner = connection().interface()->serviceOwner(fcitx5).value();
+    m_peer = !owner.isEmpty() && owner == sender ? FcitxKind::Fcitx5 : FcitxKind::Fcitx4;
+    LUMO_INFO("PanelAgent::notePeer | sender:%s, fcitx5:%d", utf8(sender).constData(),
+              m_peer == FcitxKind::Fcitx5 ? 1 : 0);
 }
 
 void PanelAgent::movePreeditCaret(int pos) {
@@ -232,15 +247,18 @@ void PanelAgent::UpdateScreen(int screen_id) {
 
 void PanelAgent::UpdateProperty(const QString& prop) {
     LUMO_INFO("PanelAgent::UpdateProperty | prop:%s", utf8(prop).constData());
-    Q_EMIT updateProperty(String2Property(prop));
+    notePeer();
+    Q_EMIT updateProperty(FcitxDialect::parseProperty(prop, m_peer));
 }
 
 void PanelAgent::ExecDialog(const QString& prop) {
     LUMO_INFO("PanelAgent::ExecDialog | prop:%s", utf8(prop).constData());
-    Q_EMIT execDialog(String2Property(prop));
+    notePeer();
+    Q_EMIT execDialog(FcitxDialect::parseProperty(prop, m_peer));
 }
 
 void PanelAgent::ExecMenu(const QStringList& entries) {
+    notePeer();
     QString logstr;
     const QList<KimpanelProperty> props = parseProperties(entries, logstr);
     LUMO_INFO("PanelAgent::ExecMenu | entries:%s", utf8(logstr).constData());
@@ -251,6 +269,7 @@ void PanelAgent::RegisterProperties(const QStringList& props) {
     const QString service = calledFromDBus() ? message().service() : QString();
     LUMO_INFO("PanelAgent::RegisterProperties | service:%s, m_currentService:%s",
               utf8(service).constData(), utf8(m_currentService).constData());
+    notePeer();
     bool senderGone = false;
     if (service != m_currentService) {
         if (!m_currentService.isEmpty())

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FcitxDialect.h"
 #include "KimpanelLookupTable.h"
 #include "KimpanelProperty.h"
 #include "TextAttribute.h"
@@ -39,6 +40,10 @@ public:
     void restart();
     void reloadConfig();
     void created();
+
+    // The fcitx whose properties the agent relayed last, told by the bus names their sender
+    // owns. Properties reach the panel in its own keys; triggers leave in the peer's.
+    FcitxKind peer() const { return m_peer; }
 
 public Q_SLOTS:
     // Incoming "org.kde.kimpanel.inputmethod" signals that need parsing.
@@ -97,8 +102,13 @@ private:
     // Clears the panel for `service`, which has left the bus, once every signal it sent before
     // leaving has been delivered.
     void clearAfterDeliveriesFrom(const QString& service);
+    // Finds out which fcitx sent the bus message being handled, once per sender.
+    void notePeer();
+    QList<KimpanelProperty> parseProperties(const QStringList& raw, QString& logstr) const;
 
     QString m_currentService;
+    QString m_peerSender;
+    FcitxKind m_peer = FcitxKind::Fcitx4;
     QStringList cached_props;
     ImpanelAdaptor* adaptor;
     Impanel2Adaptor* adaptor2;

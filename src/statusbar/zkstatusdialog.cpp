@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "FcitxDialect.h"
 #include "Lumo_Log.h"
 #include "PanelAgent.h"
 #include "ProgramLauncher.h"
@@ -160,21 +161,25 @@ void zkstatusdialog::registerProperties(const QList<KimpanelProperty>& props) {
 void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
     const QString& key = prop.key;
     const QString& label = prop.label;
+    // fcitx5's labels follow the user's language; its icons tell the state in any of them.
+    const bool fcitx5 = m_agent && m_agent->peer() == FcitxKind::Fcitx5;
     if (key == QLatin1String(kVoice)) {
         voice_dialog->updateRecordVioceStatus(label);
     } else if (key == QLatin1String(kWuPin)) {
         m_statusBarStatus_wubi =
             label == QStringLiteral("络墨五笔") ? IME_INPUT_WUBI : IME_INPUT_PINYI;
     } else if (key == QLatin1String(kChttrans)) {
-        // fcitx's own conversion add-on names the action it offers: "切换为繁体中文" while the
+        // fcitx 4's own conversion add-on names the action it offers: "切换为繁体中文" while the
         // output is still simplified.
-        m_statusBarStatus_jf =
-            label == QStringLiteral("简体中文") || label == QStringLiteral("切换为繁体中文")
-                ? IME_JIAN_METHOD
-                : IME_FAN_METHOD;
+        const bool simplified = fcitx5 ? FcitxDialect::toggleState(prop) != 1
+                                       : label == QStringLiteral("简体中文") ||
+                                             label == QStringLiteral("切换为繁体中文");
+        m_statusBarStatus_jf = simplified ? IME_JIAN_METHOD : IME_FAN_METHOD;
         emit invokeJianFanSignals(m_statusBarStatus_jf);
     } else if (key == QLatin1String(kFullwidth)) {
-        m_statusBarStatus_fh = label == QStringLiteral("半角字符") ? IME_BAN_JIAO : IME_QUAN_JAIO;
+        const bool half =
+            fcitx5 ? FcitxDialect::toggleState(prop) != 1 : label == QStringLiteral("半角字符");
+        m_statusBarStatus_fh = half ? IME_BAN_JIAO : IME_QUAN_JAIO;
         emit invokeFullwidthSignals(m_statusBarStatus_fh);
     } else if (key == QLatin1String(kEnZh)) {
         m_statusBarStatus_cn =
@@ -182,8 +187,10 @@ void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
                 ? IME_CHINA_INPUT
                 : IME_ENGISH_INPUT;
     } else if (key == QLatin1String(kPunc)) {
-        m_statusBarStatus_cepun =
-            label == QStringLiteral("英文标点") ? IME_ENGISH_TOKEN : IME_CHINA_TOKEN;
+        // fcitx5 calls them full and half width punctuation; full width is the Chinese one.
+        const bool english =
+            fcitx5 ? FcitxDialect::toggleState(prop) == 0 : label == QStringLiteral("英文标点");
+        m_statusBarStatus_cepun = english ? IME_ENGISH_TOKEN : IME_CHINA_TOKEN;
         emit invokeZhEnTokenSignals(m_statusBarStatus_cepun);
     } else if (key == QLatin1String(kShuangpin)) {
         m_statusBarStatus_qs =

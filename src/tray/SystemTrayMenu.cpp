@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "DetachedLaunch.h"
+#include "FcitxDialect.h"
 #include "Lumo_Log.h"
 #include "MyAction.h"
 #include "PanelAgent.h"
@@ -20,6 +21,7 @@ namespace {
 const char kHelpUrl[] = "https://fcitx-im.org/wiki/Fcitx_4";
 const char kVKKey[] = "/Fcitx/vk";
 const char kIMKey[] = "/Fcitx/im";
+const char kLogoKey[] = "/Fcitx/logo";
 const char kConfigureIMKey[] = "/Fcitx/logo/configureim";
 const char kKeyboardIMPrefix[] = "/Fcitx/im/fcitx-keyboard-";
 const char kConfigTool[] = "lumoime-revidada-configtool";
@@ -69,16 +71,18 @@ void SystemTrayMenu::init() {
 }
 
 void SystemTrayMenu::registerProperties(const QList<KimpanelProperty>& props) {
-    // The first two are the framework's logo and the input method; the virtual keyboard has a
-    // submenu of its own.
+    // fcitx 4's logo and the current input method are shown elsewhere, and the virtual
+    // keyboard has a submenu of its own. Told apart by key: fcitx5 registers no logo, and its
+    // first entry is the input method.
     mStatusMenuList.clear();
-    for (int i = 2; i < props.size(); ++i)
-        if (props.at(i).key != QLatin1String(kVKKey))
-            mStatusMenuList.append(props.at(i));
+    for (const KimpanelProperty& p : props)
+        if (p.key != QLatin1String(kLogoKey) && p.key != QLatin1String(kIMKey) &&
+            p.key != QLatin1String(kVKKey))
+            mStatusMenuList.append(p);
 }
 
 void SystemTrayMenu::updateProperty(const KimpanelProperty& prop) {
-    if (prop.label != tr("No input window"))
+    if (prop.label != tr("No input window") && !FcitxDialect::isNoClient(prop, mAgent->peer()))
         mCurtIMLabel = prop.label;
 }
 
@@ -95,7 +99,9 @@ void SystemTrayMenu::triggerUpdateMainMenu() {
     appendPropertyEntries(this, mStatusMenuList, false);
 
     addSeparator();
-    addMenu(mVKListMenu);
+    // fcitx5 has no virtual keyboards.
+    if (mAgent->peer() == FcitxKind::Fcitx4)
+        addMenu(mVKListMenu);
     if (!unity)
         addMenu(mIMListMenu);
     // The general skin menu is not offered: its skin is loaded at start only.
@@ -206,7 +212,11 @@ bool SystemTrayMenu::runFixedEntry(const QString& text) {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpUrl)));
     } else if (text == tr("ConfigureIM")) {
         LUMO_INFO("SystemTrayMenu::menuItemOnClick | press ConfigureIM:%s", kConfigureIMKey);
-        mAgent->triggerProperty(QLatin1String(kConfigureIMKey));
+        // fcitx5 has no logo menu; it opens its configuration on the panel's request.
+        if (mAgent->peer() == FcitxKind::Fcitx5)
+            mAgent->configure();
+        else
+            mAgent->triggerProperty(QLatin1String(kConfigureIMKey));
     } else if (text == tr("ConfigureIMPanel")) {
         openConfigTool();
     } else if (text == tr("Configure")) {

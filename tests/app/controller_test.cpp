@@ -384,6 +384,37 @@ TEST_F(ControllerTest, PropertyOfAnotherInputMethodWithdrawsTheService) {
     EXPECT_FALSE(top->isVisible());
 }
 
+// fcitx5 says that no client has the focus with its keyboard icon and an empty short label,
+// in the user's language, after every "PanelCreated": the panel keeps serving and what it
+// shows stays. A keyboard layout under the same icon is another input method.
+TEST_F(ControllerTest, Fcitx5sNoClientKeepsServingAndItsKeyboardWithdraws) {
+    useIconTheme(QStringLiteral("lumo-full"), {"fcitx", "fcitx-kbd", "fcitx-lumoime"});
+    ASSERT_TRUE(peer.connection().registerService(QStringLiteral("org.fcitx.Fcitx5")));
+    ASSERT_TRUE(serve());
+    for (const char* noClient : {"/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=",
+                                 "/Fcitx/im:不可用:input-keyboard-symbolic::menu,label="}) {
+        SCOPED_TRACE(noClient);
+        peer.broadcast("UpdateProperty",
+                       {QStringLiteral("/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络")});
+        ASSERT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl) == "fcitx-lumoime"; }));
+        ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+        peer.broadcast("RegisterProperties", {QStringList{QString::fromUtf8(noClient)}});
+        peer.broadcast("UpdateProperty", {QString::fromUtf8(noClient)});
+        ASSERT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl) == QStringLiteral("fcitx"); }))
+            << trayIconName(ctrl).toStdString();
+        qtSpin(200);
+        EXPECT_EQ(model->inputString(), QStringLiteral("nihao"));
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_FALSE(owner(kPanel).isEmpty());
+        EXPECT_EQ(trayIcons(), 1);
+    }
+    peer.broadcast(
+        "UpdateProperty",
+        {QStringLiteral(
+            "/Fcitx/im:Keyboard - English (US):input-keyboard-symbolic::menu,label=en")});
+    ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && trayIcons() == 0; }));
+}
+
 // Without the product's icon (nor the "fcitx" icon a themed lookup would fall back to by
 // dropping the name's last part) the tray shows the keyboard icon instead.
 TEST_F(ControllerTest, TrayIconFallsBackToTheKeyboardIcon) {

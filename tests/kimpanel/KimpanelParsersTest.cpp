@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FcitxDialect.h"
 #include "KimpanelParsers.h"
 
 namespace {
@@ -200,4 +201,129 @@ TEST(LookupTableTest, DefaultCopyAndAssign) {
     EXPECT_EQ(copy, t);
     copy.entries[0].text = QStringLiteral("changed");
     EXPECT_EQ(t.entries[0].text, kCandis[0]);
+}
+
+// fcitx5's own property strings, as Debian's fcitx5 5.0.21 sends them under the C and the zh_CN
+// locale, read as the panel's records and the states they mean.
+struct Fcitx5Case {
+    const char* wire;
+    KimpanelProperty expected;
+    bool noClient;
+    int toggle;  // 1 on, 0 off, -1 not a toggle
+};
+
+class Fcitx5PropertyParse : public ::testing::TestWithParam<Fcitx5Case> {};
+
+TEST_P(Fcitx5PropertyParse, MeansWhatFcitx5Says) {
+    const Fcitx5Case& c = GetParam();
+    const KimpanelProperty got =
+        FcitxDialect::parseProperty(QString::fromUtf8(c.wire), FcitxKind::Fcitx5);
+    EXPECT_EQ(got, c.expected) << got.toString().toStdString();
+    EXPECT_EQ(FcitxDialect::isNoClient(got, FcitxKind::Fcitx5), c.noClient);
+    EXPECT_EQ(FcitxDialect::toggleState(got), c.toggle);
+    // fcitx 4 never sends these; read as its strings they mean no missing client.
+    EXPECT_FALSE(
+        FcitxDialect::isNoClient(String2Property(QString::fromUtf8(c.wire)), FcitxKind::Fcitx4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fcitx5, Fcitx5PropertyParse,
+    ::testing::Values(
+        // No client has the focus.
+        Fcitx5Case{"/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=",
+                   prop("/Fcitx/im", "Not available", "input-keyboard-symbolic", "", "menu,label="),
+                   true, -1},
+        Fcitx5Case{"/Fcitx/im:不可用:input-keyboard-symbolic::menu,label=",
+                   prop("/Fcitx/im", "不可用", "input-keyboard-symbolic", "", "menu,label="), true,
+                   -1},
+        // The current input method: this product's, and the keyboard layout.
+        Fcitx5Case{"/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络",
+                   prop("/Fcitx/im", "LumoIME", "fcitx-lumoime", "", "menu,label=络"), false, -1},
+        Fcitx5Case{"/Fcitx/im:Keyboard - English (US):input-keyboard-symbolic::menu,label=en",
+                   prop("/Fcitx/im", "Keyboard - English (US)", "input-keyboard-symbolic", "",
+                        "menu,label=en"),
+                   false, -1},
+        Fcitx5Case{"/Fcitx/im:键盘 - 英语（美国）:input-keyboard-symbolic::menu,label=en",
+                   prop("/Fcitx/im", "键盘 - 英语（美国）", "input-keyboard-symbolic", "",
+                        "menu,label=en"),
+                   false, -1},
+        // A label with a colon of its own (fcitx5 escapes none): the icon stays the icon.
+        Fcitx5Case{"/Fcitx/im:פיניין::fcitx-pinyin::menu,label=拼",
+                   prop("/Fcitx/im", "פיניין:", "fcitx-pinyin", "", "menu,label=拼"), false, -1},
+        Fcitx5Case{"/Fcitx/im:a:b:c:fcitx-lumoime:tip:menu,label=x",
+                   prop("/Fcitx/im", "a:b:c", "fcitx-lumoime", "tip", "menu,label=x"), false, -1},
+        // Width.
+        Fcitx5Case{"/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive::",
+                   prop("/Fcitx/fullwidth", "Half width Character", "fcitx-fullwidth-inactive", ""),
+                   false, 0},
+        Fcitx5Case{"/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active::",
+                   prop("/Fcitx/fullwidth", "Full width Character", "fcitx-fullwidth-active", ""),
+                   false, 1},
+        Fcitx5Case{"/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive::",
+                   prop("/Fcitx/fullwidth", "半角字符", "fcitx-fullwidth-inactive", ""), false, 0},
+        Fcitx5Case{"/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::",
+                   prop("/Fcitx/fullwidth", "全角字符", "fcitx-fullwidth-active", ""), false, 1},
+        // Punctuation, under the panel's key.
+        Fcitx5Case{"/Fcitx/punctuation:Full width punctuation:fcitx-punc-active::",
+                   prop("/Fcitx/punc", "Full width punctuation", "fcitx-punc-active", ""), false,
+                   1},
+        Fcitx5Case{"/Fcitx/punctuation:Half width punctuation:fcitx-punc-inactive::",
+                   prop("/Fcitx/punc", "Half width punctuation", "fcitx-punc-inactive", ""), false,
+                   0},
+        Fcitx5Case{"/Fcitx/punctuation:全角标点:fcitx-punc-active::",
+                   prop("/Fcitx/punc", "全角标点", "fcitx-punc-active", ""), false, 1},
+        Fcitx5Case{"/Fcitx/punctuation:半角标点:fcitx-punc-inactive::",
+                   prop("/Fcitx/punc", "半角标点", "fcitx-punc-inactive", ""), false, 0},
+        // Simplified and traditional output.
+        Fcitx5Case{"/Fcitx/chttrans:Simplified Chinese:fcitx-chttrans-inactive::",
+                   prop("/Fcitx/chttrans", "Simplified Chinese", "fcitx-chttrans-inactive", ""),
+                   false, 0},
+        Fcitx5Case{"/Fcitx/chttrans:Traditional Chinese:fcitx-chttrans-active::",
+                   prop("/Fcitx/chttrans", "Traditional Chinese", "fcitx-chttrans-active", ""),
+                   false, 1},
+        Fcitx5Case{"/Fcitx/chttrans:简体中文:fcitx-chttrans-inactive::",
+                   prop("/Fcitx/chttrans", "简体中文", "fcitx-chttrans-inactive", ""), false, 0},
+        Fcitx5Case{"/Fcitx/chttrans:繁体中文:fcitx-chttrans-active::",
+                   prop("/Fcitx/chttrans", "繁体中文", "fcitx-chttrans-active", ""), false, 1},
+        Fcitx5Case{
+            "/Fcitx/pinyin-prediction:预测:fcitx-remind-inactive:显示联想词组:",
+            prop("/Fcitx/pinyin-prediction", "预测", "fcitx-remind-inactive", "显示联想词组"),
+            false, 0},
+        // The input methods of the "/Fcitx/im" menu.
+        Fcitx5Case{
+            "/Fcitx/im/keyboard-us:Keyboard - English (US):input-keyboard::",
+            prop("/Fcitx/im/fcitx-keyboard-us", "Keyboard - English (US)", "input-keyboard", ""),
+            false, -1},
+        Fcitx5Case{"/Fcitx/im/lumoime:LumoIME:fcitx-lumoime::",
+                   prop("/Fcitx/im/lumoime", "LumoIME", "fcitx-lumoime", ""), false, -1},
+        // Too short to be a property: the default record, as for fcitx 4.
+        Fcitx5Case{"/Fcitx/im:x", KimpanelProperty(), false, -1}));
+
+TEST(FcitxDialect, TriggersLeaveInThePeersKeys) {
+    struct Case {
+        const char* key;
+        const char* fcitx4;
+        const char* fcitx5;
+    };
+    const Case cases[] = {
+        {"/Fcitx/punc", "/Fcitx/punc", "/Fcitx/punctuation"},
+        {"/Fcitx/im/fcitx-keyboard-us", "/Fcitx/im/fcitx-keyboard-us", "/Fcitx/im/keyboard-us"},
+        {"/Fcitx/im/fcitx-keyboard-de-neo", "/Fcitx/im/fcitx-keyboard-de-neo",
+         "/Fcitx/im/keyboard-de-neo"},
+        {"/Fcitx/fullwidth", "/Fcitx/fullwidth", "/Fcitx/fullwidth"},
+        {"/Fcitx/chttrans", "/Fcitx/chttrans", "/Fcitx/chttrans"},
+        {"/Fcitx/im", "/Fcitx/im", "/Fcitx/im"},
+        {"/Fcitx/im/lumoime", "/Fcitx/im/lumoime", "/Fcitx/im/lumoime"},
+        {"/Fcitx/punctuation-extra", "/Fcitx/punctuation-extra", "/Fcitx/punctuation-extra"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FcitxDialect::peerKey(QLatin1String(c.key), FcitxKind::Fcitx4),
+                  QLatin1String(c.fcitx4));
+        EXPECT_EQ(FcitxDialect::peerKey(QLatin1String(c.key), FcitxKind::Fcitx5),
+                  QLatin1String(c.fcitx5));
+        // And the way in gives the panel's key back.
+        const QString wire = FcitxDialect::peerKey(QLatin1String(c.key), FcitxKind::Fcitx5) +
+                             QStringLiteral(":l:i::");
+        EXPECT_EQ(FcitxDialect::parseProperty(wire, FcitxKind::Fcitx5).key, QLatin1String(c.key));
+    }
 }

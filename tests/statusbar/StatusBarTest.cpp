@@ -356,3 +356,70 @@ TEST(StatusBarWithoutAgentTest, TriggersAreDroppedWithoutAnAgent) {
     qtSpin(200);
     EXPECT_EQ(peer.count("TriggerProperty"), 0);
 }
+
+// fcitx5 as the peer (its sender owns "org.fcitx.Fcitx5"): its real registrations, in English
+// and in Chinese, set the bar's states, and the buttons send fcitx5's own keys.
+TEST_F(StatusBarTest, Fcitx5RegistrationsSetStatesAndClicksSendItsKeys) {
+    ASSERT_TRUE(peer.connection().registerService(QStringLiteral("org.fcitx.Fcitx5")));
+    struct Case {
+        const char* wire;
+        const char* button;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active::", "FHChgBtn",
+         "quanjiao-inactive.png"},
+        {"/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive::", "FHChgBtn",
+         "banjiao-inactive.png"},
+        {"/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::", "FHChgBtn", "quanjiao-inactive.png"},
+        {"/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive::", "FHChgBtn",
+         "banjiao-inactive.png"},
+        {"/Fcitx/punctuation:Half width punctuation:fcitx-punc-inactive::", "CEPunBtn",
+         "yinbiao-inactive.png"},
+        {"/Fcitx/punctuation:Full width punctuation:fcitx-punc-active::", "CEPunBtn",
+         "zhongbiao-inactive.png"},
+        {"/Fcitx/punctuation:半角标点:fcitx-punc-inactive::", "CEPunBtn", "yinbiao-inactive.png"},
+        {"/Fcitx/punctuation:全角标点:fcitx-punc-active::", "CEPunBtn", "zhongbiao-inactive.png"},
+        {"/Fcitx/chttrans:Traditional Chinese:fcitx-chttrans-active::", "JFLanBtn",
+         "fan-inactive.png"},
+        {"/Fcitx/chttrans:Simplified Chinese:fcitx-chttrans-inactive::", "JFLanBtn",
+         "jian-inactive.png"},
+        {"/Fcitx/chttrans:繁体中文:fcitx-chttrans-active::", "JFLanBtn", "fan-inactive.png"},
+        {"/Fcitx/chttrans:简体中文:fcitx-chttrans-inactive::", "JFLanBtn", "jian-inactive.png"},
+    };
+    for (const Case& c : cases) {
+        // fcitx5 registers its input method first, with no logo before it.
+        const QStringList props = {QStringLiteral("/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络"),
+                                   QString::fromUtf8(c.wire)};
+        QSignalSpy spy(agent, &PanelAgent::registerProperties);
+        peer.broadcast(QStringLiteral("RegisterProperties"), {props});
+        ASSERT_TRUE(spy.wait(3000)) << c.wire;
+        EXPECT_EQ(agent->peer(), FcitxKind::Fcitx5);
+        EXPECT_EQ(image(c.button), c.image) << c.wire;
+    }
+
+    bar->showStatusDlg(QRect());
+    const Case clicks[] = {{"", "FHChgBtn", "/Fcitx/fullwidth"},
+                           {"", "CEPunBtn", "/Fcitx/punctuation"},
+                           {"", "JFLanBtn", "/Fcitx/chttrans"}};
+    int n = 0;
+    for (const Case& c : clicks) {
+        click(button(c.button));
+        ASSERT_TRUE(waitForTriggers(++n)) << c.button;
+        EXPECT_EQ(triggers().last(), c.image) << c.button;
+    }
+}
+
+// A sender that does not own fcitx5's name is fcitx 4: the panel's keys go out unchanged.
+TEST_F(StatusBarTest, AFcitx4SenderKeepsFcitx4sReading) {
+    QSignalSpy spy(agent, &PanelAgent::registerProperties);
+    peer.broadcast(QStringLiteral("RegisterProperties"),
+                   {QStringList{QStringLiteral(
+                       "/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active::")}});
+    ASSERT_TRUE(spy.wait(3000));
+    EXPECT_EQ(agent->peer(), FcitxKind::Fcitx4);
+    bar->showStatusDlg(QRect());
+    click(button("CEPunBtn"));
+    ASSERT_TRUE(waitForTriggers(1));
+    EXPECT_EQ(triggers().last(), "/Fcitx/punc");
+}

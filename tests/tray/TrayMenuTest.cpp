@@ -448,6 +448,46 @@ TEST_F(TrayMenuTest, FixedEntriesReachFcitxTheDesktopAndTheConfigurationTool) {
     EXPECT_EQ(peer.count(QStringLiteral("Exit")), 0);
 }
 
+// fcitx5 as the peer: it registers no logo (its first entry is the input method), names its
+// input methods and keyboard layouts its own way, and reports "Not available" while no client
+// has the focus; it has no virtual keyboards.
+TEST_F(TrayMenuTest, Fcitx5sRegistrationAndInputMethods) {
+    ASSERT_TRUE(peer.connection().registerService(QStringLiteral("org.fcitx.Fcitx5")));
+    menus.im = QStringList{
+        QStringLiteral("/Fcitx/im/keyboard-us:Keyboard - English (US):input-keyboard::"),
+        QStringLiteral("/Fcitx/im/lumoime:LumoIME:fcitx-lumoime::")};
+    peer.broadcast(
+        QStringLiteral("RegisterProperties"),
+        {QStringList{
+            QStringLiteral("/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络"),
+            QStringLiteral("/Fcitx/chttrans:Simplified Chinese:fcitx-chttrans-inactive::"),
+            QStringLiteral("/Fcitx/punctuation:Full width punctuation:fcitx-punc-active::"),
+            QStringLiteral("/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive::")}});
+    peer.broadcast(QStringLiteral("UpdateProperty"),
+                   {QStringLiteral("/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络")});
+    peer.broadcast(
+        QStringLiteral("UpdateProperty"),
+        {QStringLiteral("/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=")});
+    qtSpin(200);
+    // Still serving: "Not available" is no other input method.
+    EXPECT_EQ(trayIcons(), 1);
+
+    TrayMenuEntry root = host.open(item);
+    EXPECT_EQ(statusSection(root), (QStringList{"Simplified Chinese", "Full width punctuation",
+                                                "Half width Character"}));
+    EXPECT_EQ(root.find("Virtual Keyboard"), nullptr);
+    ASSERT_TRUE(host.click(item, root.find("Full width punctuation")->id));
+    ASSERT_TRUE(qtWaitUntil([&] { return !triggered().isEmpty(); }));
+    EXPECT_EQ(triggered().last(), QVariantList{"/Fcitx/punctuation"});
+
+    const TrayMenuEntry im = openSubmenu(QStringLiteral("Input Method"));
+    EXPECT_EQ(im.labels(), (QStringList{"Keyboard - English (US)", "LumoIME"}));
+    EXPECT_EQ(checkedLabels(im), QStringList{"LumoIME"});
+    ASSERT_TRUE(host.click(item, im.find("Keyboard - English (US)")->id));
+    ASSERT_TRUE(
+        qtWaitUntil([&] { return triggered().last() == QVariantList{"/Fcitx/im/keyboard-us"}; }));
+}
+
 class TrayMenuUnityTest : public TrayMenuTest {
 protected:
     void SetUp() override {

@@ -1,0 +1,73 @@
+#include "FcitxDialect.h"
+
+#include <QStringList>
+
+#include "KimpanelParsers.h"
+
+namespace {
+
+const char kFcitx5Service[] = "org.fcitx.Fcitx5";
+const char kFcitx5Punc[] = "/Fcitx/punctuation";
+const char kPanelPunc[] = "/Fcitx/punc";
+const char kFcitx5Keyboard[] = "/Fcitx/im/keyboard-";
+const char kPanelKeyboard[] = "/Fcitx/im/fcitx-keyboard-";
+const char kImKey[] = "/Fcitx/im";
+const char kNoClientIcon[] = "input-keyboard-symbolic";
+const char kNoShortLabel[] = "menu,label=";
+constexpr int kFcitx5Fields = 5;
+
+// `key` with its leading `from` replaced by `to` (the whole key when `whole`).
+QString renamed(const QString& key, const char* from, const char* to, bool whole) {
+    const QLatin1String f(from);
+    if (whole ? key == f : key.startsWith(f))
+        return QLatin1String(to) + key.mid(f.size());
+    return key;
+}
+
+}  // namespace
+
+namespace FcitxDialect {
+
+QString fcitx5Service() {
+    return QLatin1String(kFcitx5Service);
+}
+
+KimpanelProperty parseProperty(const QString& wire, FcitxKind peer) {
+    if (peer == FcitxKind::Fcitx4)
+        return String2Property(wire);
+    const QStringList fields = wire.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (fields.size() < kFcitx5Fields)
+        return String2Property(wire);
+    const int n = fields.size();
+    KimpanelProperty prop;
+    prop.key = fields[0];
+    prop.label = fields.mid(1, n - 4).join(QLatin1Char(':'));
+    prop.icon = fields[n - 3];
+    prop.tip = fields[n - 2];
+    prop.menu = fields[n - 1];
+    prop.key = renamed(prop.key, kFcitx5Punc, kPanelPunc, true);
+    prop.key = renamed(prop.key, kFcitx5Keyboard, kPanelKeyboard, false);
+    return prop;
+}
+
+QString peerKey(const QString& key, FcitxKind peer) {
+    if (peer == FcitxKind::Fcitx4)
+        return key;
+    return renamed(renamed(key, kPanelPunc, kFcitx5Punc, true), kPanelKeyboard, kFcitx5Keyboard,
+                   false);
+}
+
+bool isNoClient(const KimpanelProperty& prop, FcitxKind peer) {
+    return peer == FcitxKind::Fcitx5 && prop.key == QLatin1String(kImKey) &&
+           prop.icon == QLatin1String(kNoClientIcon) && prop.menu == QLatin1String(kNoShortLabel);
+}
+
+int toggleState(const KimpanelProperty& prop) {
+    if (prop.icon.endsWith(QLatin1String("-inactive")))
+        return 0;
+    if (prop.icon.endsWith(QLatin1String("-active")))
+        return 1;
+    return -1;
+}
+
+}  // namespace FcitxDialect

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "KimpanelProperty.h"
+
+// Which fcitx serves the panel. Both speak kimpanel, each with its own property keys and string
+// shapes; inside, the panel speaks fcitx 4's keys.
+enum class FcitxKind { Fcitx4, Fcitx5 };
+
+namespace FcitxDialect {
+
+// The bus name only fcitx5 owns ("org.fcitx.Fcitx-N" is owned by both: fcitx5's fcitx 4
+// front end takes it too).
+QString fcitx5Service();
+
+// One property string of `peer` as the panel's record. fcitx 4's strings parse as ever. fcitx5
+// does not escape ":" in labels, and always sends five fields, so the fields beyond five belong
+// to the label; its keys are renamed to the panel's: "/Fcitx/punctuation" to "/Fcitx/punc",
+// "/Fcitx/im/keyboard-<layout>" to "/Fcitx/im/fcitx-keyboard-<layout>".
+KimpanelProperty parseProperty(const QString& wire, FcitxKind peer);
+
+// The panel's key as `peer` names it: the way back for triggers.
+QString peerKey(const QString& key, FcitxKind peer);
+
+// fcitx5's current input method while no client has the focus: the keyboard's generic icon
+// with no short label ("/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=", its
+// label translated). Keyboard layouts carry their layout as the short label, so they never
+// match. Always false for fcitx 4, which says "No input window" in its own words.
+bool isNoClient(const KimpanelProperty& prop, FcitxKind peer);
+
+// fcitx5's toggles (width, punctuation, conversion) name their state in the icon:
+// "<icon>-active" when on, "<icon>-inactive" when off. 1 on, 0 off, -1 neither.
+int toggleState(const KimpanelProperty& prop);
+
+}  // namespace FcitxDialect

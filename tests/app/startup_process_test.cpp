@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <set>
@@ -24,26 +23,23 @@
 
 #include "ChildProcess.h"
 #include "DetachedLaunch.h"
+#include "PanelProcesses.h"
 #include "TempDir.h"
 #include "lumo_config.h"
 
+using lumo::test::childPanels;
 using lumo::test::ChildProcess;
+using lumo::test::lockHeld;
+using lumo::test::panelLockPath;
+using lumo::test::processAlive;
+using lumo::test::readWholeFile;
+using lumo::test::waitForLockOwner;
+using lumo::test::waitPanelsEnded;
 using lumo::test::waitUntil;
 
 namespace {
 
 const char* kProgram = LUMO_PANEL_BINARY;
-
-std::string lockPath(int display) {
-    return "/tmp/lumoime-revidada:" + std::to_string(display) + ".pid";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -52,65 +48,25 @@ int countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// True while someone holds a lock on the file (so the display is in use), or when something
-// other than a plain file sits there.
-bool lockHeld(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return true;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock probe {};
-    probe.l_type = F_RDLCK;
-    probe.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
-// "S", "Z", ... of a process; empty when there is none.
-std::string procState(pid_t pid, pid_t* ppid = nullptr, std::string* comm = nullptr) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t open = stat.find('(');
-    const size_t close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos)
-        return {};
-    if (comm)
-        *comm = stat.substr(open + 1, close - open - 1);
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    long parent = 0;
-    rest >> state >> parent;
-    if (ppid)
-        *ppid = static_cast<pid_t>(parent);
-    return state;
-}
-
-bool alive(pid_t pid) {
-    const std::string state = procState(pid);
-    return !state.empty() && state != "Z";
-}
-
 class StartupProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
         // Two display numbers of our own, far above any a desktop uses, free of other tests.
         display_ = 9000 + (::getpid() % 450) * 2;
-        while (lockHeld(lockPath(display_)) || lockHeld(lockPath(display_ + 1)))
+        while (lockHeld(panelLockPath(display_)) || lockHeld(panelLockPath(display_ + 1)))
             display_ += 2;
         dir_ = lumo::test::makeTempDir("startup");
     }
 
     void TearDown() override {
-        for (pid_t pid : panels())
+        for (pid_t pid : childPanels())
             ::kill(pid, SIGKILL);
-        waitEnded({}, 5000);
+        waitPanelsEnded({}, 5000);
         for (const QString& name : owned_)
             QDBusConnection::sessionBus().unregisterService(name);
         for (int d : {display_, display_ + 1})
-            ::unlink(lockPath(d).c_str());
+            ::unlink(panelLockPath(d).c_str());
         lumo::test::removeTree(dir_);
     }
 
@@ -130,52 +86,6 @@ protected:
         owned_.push_back(name);
     }
 
-    // The panel processes that have become this test's children.
-    static std::vector<pid_t> panels() {
-        std::vector<pid_t> found;
-        DIR* proc = ::opendir("/proc");
-        if (!proc)
-            return found;
-        while (dirent* e = ::readdir(proc)) {
-            const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-            if (pid <= 0)
-                continue;
-            pid_t ppid = 0;
-            std::string comm;
-            if (procState(pid, &ppid, &comm).empty() || ppid != ::getpid())
-                continue;
-            if (comm.rfind("lumoime-revid", 0) == 0)
-                found.push_back(pid);
-        }
-        ::closedir(proc);
-        return found;
-    }
-
-    // Waits until every panel except those in `keep` has ended; returns their exit statuses
-    // (128 + signal when killed). The intermediate process of the detaching ends with 0.
-    static std::multiset<int> waitEnded(const std::set<pid_t>& keep, int timeoutMs) {
-        std::multiset<int> statuses;
-        const bool done = waitUntil(
-            [&] {
-                // Done only when a fresh look finds none: a process reaped just now may have
-                // handed its child (the detached panel) over to us a moment ago.
-                bool left = false;
-                for (pid_t pid : panels()) {
-                    if (keep.count(pid))
-                        continue;
-                    left = true;
-                    int st = 0;
-                    if (::waitpid(pid, &st, WNOHANG) == pid)
-                        statuses.insert(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
-                }
-                return !left;
-            },
-            timeoutMs);
-        if (!done)
-            ADD_FAILURE() << "a panel is still running";
-        return statuses;
-    }
-
     // A refused start ends at once with status 1 and goes no further. Its status reaches us
     // only when fcitx's intermediate process of the detaching ended first: that process
     // ignores SIGCHLD, so a child ending before it leaves no status at all. Any status we do
@@ -184,18 +94,6 @@ protected:
         EXPECT_EQ(ended.size(), ended.count(0) + ended.count(1)) << cmd.output();
         EXPECT_LE(ended.count(1), 1u);
         EXPECT_EQ(cmd.output().find("reply.value():"), std::string::npos) << cmd.output();
-    }
-
-    // The pid in the lock file once a live process holds the lock, else 0.
-    pid_t waitForLockOwner(int display, pid_t other = 0) {
-        pid_t pid = 0;
-        waitUntil(
-            [&] {
-                pid = static_cast<pid_t>(std::atoi(readFile(lockPath(display)).c_str()));
-                return pid > 0 && pid != other && alive(pid) && lockHeld(lockPath(display));
-            },
-            10000);
-        return pid > 0 && pid != other && alive(pid) ? pid : 0;
     }
 
     int display_ = 0;
@@ -209,30 +107,31 @@ TEST_F(StartupProcessTest, SecondStartOnTheSameDisplayIsRefusedUntilTheFirstEnds
     start(first, display_);
     const pid_t firstPid = waitForLockOwner(display_);
     ASSERT_GT(firstPid, 0) << first.output();
-    EXPECT_EQ(readFile(lockPath(display_)), std::to_string(firstPid) + "\n");
+    EXPECT_EQ(readWholeFile(panelLockPath(display_)), std::to_string(firstPid) + "\n");
     ASSERT_TRUE(waitUntil(
         [&] { return first.output().find("fcitxIsNotRunning(): 0") != std::string::npos; }, 10000))
         << first.output();
     struct stat st {};
-    ASSERT_EQ(::stat(lockPath(display_).c_str(), &st), 0);
+    ASSERT_EQ(::stat(panelLockPath(display_).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     ChildProcess second;
     start(second, display_);
-    expectRefused(waitEnded({firstPid}, 10000), second);
-    EXPECT_NE(second.output().find("Can not lock " + lockPath(display_) + ": "), std::string::npos)
+    expectRefused(waitPanelsEnded({firstPid}, 10000), second);
+    EXPECT_NE(second.output().find("Can not lock " + panelLockPath(display_) + ": "),
+              std::string::npos)
         << second.output();
-    EXPECT_EQ(readFile(lockPath(display_)), std::to_string(firstPid) + "\n");
-    EXPECT_TRUE(alive(firstPid));
+    EXPECT_EQ(readWholeFile(panelLockPath(display_)), std::to_string(firstPid) + "\n");
+    EXPECT_TRUE(processAlive(firstPid));
 
     // The pid file stays behind, but the lock went with the process.
     ::kill(firstPid, SIGKILL);
-    waitEnded({}, 5000);
+    waitPanelsEnded({}, 5000);
     ChildProcess third;
     start(third, display_);
     const pid_t thirdPid = waitForLockOwner(display_, firstPid);
     ASSERT_GT(thirdPid, 0) << third.output();
-    EXPECT_EQ(readFile(lockPath(display_)), std::to_string(thirdPid) + "\n");
+    EXPECT_EQ(readWholeFile(panelLockPath(display_)), std::to_string(thirdPid) + "\n");
 }
 
 // A panel that restarts itself names itself to its replacement, which may meet the lock still
@@ -240,7 +139,7 @@ TEST_F(StartupProcessTest, SecondStartOnTheSameDisplayIsRefusedUntilTheFirstEnds
 TEST_F(StartupProcessTest, ARestartedPanelWaitsForItsPredecessorToReleaseTheLock) {
     ownFcitxName(display_);
     // This test process plays the old panel that still holds the lock.
-    const int held = ::open(lockPath(display_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int held = ::open(panelLockPath(display_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(held, 0);
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -262,8 +161,8 @@ TEST_F(StartupProcessTest, ARestartedPanelWaitsForItsPredecessorToReleaseTheLock
         ChildProcess panel;
         start(panel, display_, {{kRestartedFromEnv, c.restartedFrom}});
         if (!c.waits) {
-            expectRefused(waitEnded({}, 10000), panel);
-            EXPECT_NE(panel.output().find("Can not lock " + lockPath(display_) + ": "),
+            expectRefused(waitPanelsEnded({}, 10000), panel);
+            EXPECT_NE(panel.output().find("Can not lock " + panelLockPath(display_) + ": "),
                       std::string::npos)
                 << panel.output();
             continue;
@@ -271,11 +170,11 @@ TEST_F(StartupProcessTest, ARestartedPanelWaitsForItsPredecessorToReleaseTheLock
         // Still waiting a while later, without a word about the lock.
         ::usleep(700 * 1000);
         EXPECT_EQ(panel.output().find("Can not lock"), std::string::npos) << panel.output();
-        EXPECT_FALSE(panels().empty());
+        EXPECT_FALSE(childPanels().empty());
         ::close(held);  // the old panel ends
         const pid_t pid = waitForLockOwner(display_, ::getpid());
         ASSERT_GT(pid, 0) << panel.output();
-        EXPECT_EQ(readFile(lockPath(display_)), std::to_string(pid) + "\n");
+        EXPECT_EQ(readWholeFile(panelLockPath(display_)), std::to_string(pid) + "\n");
         ASSERT_TRUE(waitUntil(
             [&] { return panel.output().find("fcitxIsNotRunning(): 0") != std::string::npos; },
             10000))
@@ -299,8 +198,8 @@ TEST_F(StartupProcessTest, TwoDisplaysRunSideBySide) {
             [&] { return p->output().find("fcitxIsNotRunning(): 0") != std::string::npos; }, 10000))
             << p->output();
     }
-    EXPECT_TRUE(alive(pidA));
-    EXPECT_TRUE(alive(pidB));
+    EXPECT_TRUE(processAlive(pidA));
+    EXPECT_TRUE(processAlive(pidB));
 }
 
 TEST_F(StartupProcessTest, FcitxAppearingAtTheFourthCheckLetsStartUpGoOn) {
@@ -318,13 +217,13 @@ TEST_F(StartupProcessTest, FcitxAppearingAtTheFourthCheckLetsStartUpGoOn) {
     ASSERT_GT(pid, 0);
     // It now runs its event loop instead of ending.
     ::usleep(300 * 1000);
-    EXPECT_TRUE(alive(pid));
+    EXPECT_TRUE(processAlive(pid));
 }
 
 TEST_F(StartupProcessTest, FcitxNeverAppearingEndsWith255AfterTenChecks) {
     ChildProcess panel;
     start(panel, display_);
-    const std::multiset<int> ended = waitEnded({}, 20000);
+    const std::multiset<int> ended = waitPanelsEnded({}, 20000);
     EXPECT_EQ(ended.count(255), 1u) << panel.output();
     EXPECT_EQ(countOf(panel.output(), "Fcitx not running."), 10) << panel.output();
     EXPECT_NE(panel.output().find("fcitxIsNotRunning(): 1"), std::string::npos);
@@ -342,7 +241,7 @@ TEST_F(StartupProcessTest, WithoutHomeTheLiteralLogPathIsUsed) {
     EXPECT_EQ(countOf(panel.output(), "lumoime-revidada | cfg_file:"), 1) << panel.output();
     EXPECT_GT(waitForLockOwner(display_), 0) << panel.output();
     // No tilde expansion: the log lands under a directory literally named "~".
-    EXPECT_NE(readFile(dir_ + "/~/.cache/orvane/ime/lumoime-revidada.log")
+    EXPECT_NE(readWholeFile(dir_ + "/~/.cache/orvane/ime/lumoime-revidada.log")
                   .find("lumoime-revidada | pHOME:NULL, cfg_file:~/.cache/orvane/ime/"),
               std::string::npos);
 }
@@ -358,13 +257,15 @@ TEST_F(StartupProcessTest, LogGoesUnderHome) {
         std::string::npos)
         << panel.output();
     EXPECT_TRUE(waitUntil(
-        [&] { return readFile(dir + "lumoime-revidada.log").find("[WAN]") != std::string::npos; },
+        [&] {
+            return readWholeFile(dir + "lumoime-revidada.log").find("[WAN]") != std::string::npos;
+        },
         5000));
-    EXPECT_NE(readFile(dir + "lumoime-revidada.log")
+    EXPECT_NE(readWholeFile(dir + "lumoime-revidada.log")
                   .find("lumoime-revidada | pHOME:" + home + ", cfg_file:" + dir +
                         "lumoime-revidada.ini, log_file:" + dir + "lumoime-revidada.log"),
               std::string::npos)
-        << readFile(dir + "lumoime-revidada.log");
+        << readWholeFile(dir + "lumoime-revidada.log");
 }
 
 TEST_F(StartupProcessTest, LogIsReadableByItsOwnerOnly) {
@@ -372,7 +273,8 @@ TEST_F(StartupProcessTest, LogIsReadableByItsOwnerOnly) {
     start(panel, display_, {}, {"/bin/sh", "-c", "umask 022 && exec \"$0\""});
     const std::string home = std::getenv("HOME");
     const std::string log = home + "/.cache/orvane/ime/lumoime-revidada.log";
-    ASSERT_TRUE(waitUntil([&] { return readFile(log).find("[WAN]") != std::string::npos; }, 5000))
+    ASSERT_TRUE(
+        waitUntil([&] { return readWholeFile(log).find("[WAN]") != std::string::npos; }, 5000))
         << panel.output();
     struct stat st {};
     for (const std::string dir : {"/.cache", "/.cache/orvane", "/.cache/orvane/ime"}) {
@@ -396,13 +298,13 @@ TEST_F(StartupProcessTest, StandardOutputLosingItsReaderLeavesThePanelRunningAnd
     ASSERT_GT(pid, 0) << panel.output();
     // The engine link logs every connect attempt; each of those lines is written to the pipe
     // too, with no reader left.
-    const size_t size = readFile(log).size();
-    ASSERT_TRUE(waitUntil([&] { return readFile(log).size() > size + 200; }, 10000))
-        << readFile(log);
+    const size_t size = readWholeFile(log).size();
+    ASSERT_TRUE(waitUntil([&] { return readWholeFile(log).size() > size + 200; }, 10000))
+        << readWholeFile(log);
     ::usleep(1500 * 1000);
-    EXPECT_TRUE(alive(pid)) << panel.output();
-    const size_t later = readFile(log).size();
-    EXPECT_TRUE(waitUntil([&] { return readFile(log).size() > later; }, 5000))
+    EXPECT_TRUE(processAlive(pid)) << panel.output();
+    const size_t later = readWholeFile(log).size();
+    EXPECT_TRUE(waitUntil([&] { return readWholeFile(log).size() > later; }, 5000))
         << "the file log goes on";
 }
 
@@ -414,11 +316,12 @@ TEST_F(StartupProcessTest, ClosedStandardOutputLeavesTheLogFileAlone) {
     ASSERT_GT(pid, 0) << panel.output();
     const std::string log =
         std::string(std::getenv("HOME")) + "/.cache/orvane/ime/lumoime-revidada.log";
-    ASSERT_TRUE(waitUntil([&] { return readFile(log).find("pHOME:") != std::string::npos; }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return readWholeFile(log).find("pHOME:") != std::string::npos; }, 5000));
     ::usleep(1000 * 1000);
-    EXPECT_TRUE(alive(pid));
+    EXPECT_TRUE(processAlive(pid));
     // Had the log file taken the free descriptor 1, every console line would land in it too.
-    EXPECT_EQ(countOf(readFile(log), "lumoime-revidada | pHOME:"), 1) << readFile(log);
+    EXPECT_EQ(countOf(readWholeFile(log), "lumoime-revidada | pHOME:"), 1) << readWholeFile(log);
 }
 
 struct Planted {
@@ -436,7 +339,7 @@ class StartupLockFileTest : public StartupProcessTest,
 // Someone else placed something at the lock path: the panel must not write into it.
 TEST_P(StartupLockFileTest, PlantedLockFileIsRefused) {
     const Planted& p = GetParam();
-    const std::string lock = lockPath(display_);
+    const std::string lock = panelLockPath(display_);
     const std::string victim = dir_ + "/victim";
     std::ofstream(victim) << "precious\n";
     const std::string what = p.what;
@@ -453,11 +356,11 @@ TEST_P(StartupLockFileTest, PlantedLockFileIsRefused) {
 
     ChildProcess panel;
     start(panel, display_);
-    expectRefused(waitEnded({}, 10000), panel);
+    expectRefused(waitPanelsEnded({}, 10000), panel);
     EXPECT_NE(panel.output().find("Can not open " + lock + ": " + p.reason + ".\n"),
               std::string::npos)
         << panel.output();
-    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_EQ(readWholeFile(victim), "precious\n");
     EXPECT_NE(::access((dir_ + "/new").c_str(), F_OK), 0);
 }
 

@@ -12,8 +12,11 @@ if(LUMO_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "LUMO_FUZZ needs clang: configure with CXX=clang++ CC=clang")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g)
-    add_link_options(-fsanitize=address,undefined)
+    # Long runs may trade AddressSanitizer for speed (LUMO_FUZZ_SANITIZERS=undefined) and
+    # replay the corpus they grew through a build with the default afterwards.
+    set(LUMO_FUZZ_SANITIZERS "address,undefined" CACHE STRING "Sanitizers of fuzz builds")
+    add_compile_options(-fsanitize=fuzzer-no-link,${LUMO_FUZZ_SANITIZERS} -g)
+    add_link_options(-fsanitize=${LUMO_FUZZ_SANITIZERS})
 endif()
 
 # Qt code generators for every target that asks for them.

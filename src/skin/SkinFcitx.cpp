@@ -132,25 +132,8 @@ bool openPlainFile(const QString& fileName, QFile& file) {
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
-}  // namespace
-
-SkinFcitx::SkinFcitx() = default;
-
-bool SkinFcitx::loadSkin(const QString& skinPath) {
-    init();
-    const QString fileName = skinPath + QLatin1String(kSkinFile);
-    LUMO_INFO("SkinFcitx::loadSkin | skinPath:%s, fcitxSkinConfFile:%s", qUtf8Printable(skinPath),
-              qUtf8Printable(fileName));
-
-    QFile file;
-    if (!openPlainFile(fileName, file)) {
-        LUMO_WARN("SkinFcitx::loadSkin | cannot read %s, the skin keeps its defaults",
-                  qUtf8Printable(fileName));
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    file.close();
-
+// The lines of the skin file: only the four sections and their keys count.
+void readSkinData(SkinBase& skin, const QByteArray& data, const QString& skinPath) {
     QTextStream stream(data);
     Section section = Section::None;
     QString line;
@@ -171,8 +154,34 @@ bool SkinFcitx::loadSkin(const QString& skinPath) {
         if (const KeyRule* rule = findRule(section, key)) {
             const bool vertical =
                 section == Section::FontVertical || section == Section::InputBarVertical;
-            apply(*this, *rule, vertical ? 1 : 0, value, skinPath);
+            apply(skin, *rule, vertical ? 1 : 0, value, skinPath);
         }
     }
+}
+
+}  // namespace
+
+SkinFcitx::SkinFcitx() = default;
+
+bool SkinFcitx::loadSkin(const QString& skinPath) {
+    init();
+    const QString fileName = skinPath + QLatin1String(kSkinFile);
+    LUMO_INFO("SkinFcitx::loadSkin | skinPath:%s, fcitxSkinConfFile:%s", qUtf8Printable(skinPath),
+              qUtf8Printable(fileName));
+
+    QFile file;
+    if (!openPlainFile(fileName, file)) {
+        LUMO_WARN("SkinFcitx::loadSkin | cannot read %s, the skin keeps its defaults",
+                  qUtf8Printable(fileName));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    readSkinData(*this, data, skinPath);
     return true;
+}
+
+void SkinFcitx::loadSkinData(const QString& skinPath, const QByteArray& data) {
+    init();
+    readSkinData(*this, data, skinPath);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "SkinBase.h"
@@ -17,4 +18,8 @@ public:
     // outcome; true when the file was read to its end, false when it is missing or cannot be
     // opened (the skin then keeps the defaults). Emits no change signal.
     bool loadSkin(const QString& skinPath) override;
+
+    // The same from the file's contents already in memory: resets, then reads `data` as the
+    // skin file of `skinPath` (whose images it names).
+    void loadSkinData(const QString& skinPath, const QByteArray& data);
 };

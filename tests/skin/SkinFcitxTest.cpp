@@ -196,6 +196,12 @@ TEST(SkinFcitx, LoaderRules) {
         SkinFcitx skin;
         EXPECT_TRUE(skin.loadSkin(dir.path())) << c.name;
         expectSkin(skin, c.expects, dir, c.name);
+        // The file's contents already in memory read the same, over a skin that held values.
+        SkinFcitx fromMemory;
+        fromMemory.loadSkinData(dir.path(),
+                                "[SkinFont]\nFontSize=30\n[SkinInputBar]\nTipsImg=t.png\n");
+        fromMemory.loadSkinData(dir.path(), QByteArray(c.file));
+        expectSkin(fromMemory, c.expects, dir, std::string(c.name) + " (in memory)");
     }
 }
 
@@ -298,6 +304,12 @@ const char kFcitxSkinDir[] = "/usr/share/fcitx/skin/";
 TEST(SkinFcitx, DebianFcitxSkins) {
     if (!QFile::exists(QString(kFcitxSkinDir) + "default/fcitx_skin.conf"))
         GTEST_SKIP() << "fcitx-ui-classic is not installed";
+    // Every skin the package installs is one of those checked here.
+    QStringList checked;
+    for (const FcitxSkin& s : kFcitxSkins)
+        checked << QString::fromLatin1(s.name);
+    EXPECT_EQ(QDir(QString(kFcitxSkinDir)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              checked);
     for (const FcitxSkin& s : kFcitxSkins) {
         const QString path = QString(kFcitxSkinDir) + s.name + "/";
         SkinFcitx skin;

@@ -203,7 +203,16 @@ void MainController::setLumoSkinName(const QString& skinName) {
 
 void MainController::storeSkinName(QString& field, const char* key, const QString& skinName) {
     field = skinName;
-    PanelSettings()->setValue(QLatin1String(key), skinName);
+    PanelSettings settings;
+    settings->setValue(QLatin1String(key), skinName);
+    // Written out here, on the GUI thread: a pick is rare and the file small, and a restart
+    // ends the process at once, which a write left to another thread would not survive.
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        LUMO_WARN(
+            "MainController::storeSkinName | cannot save %s in %s: the choice holds until "
+            "the panel ends",
+            key, qUtf8Printable(settings->fileName()));
     mModel->setShowLookupTable(mModel->showLookupTable());
 }
 

@@ -13,11 +13,16 @@
 #include <QSettings>
 #include <QThread>
 #include <functional>
+#include <string>
+#include <iterator>
+#include <fstream>
 #include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "Lumo_Log.h"
+#include "TempDir.h"
 #include "controller_fixture.h"
 
 using lumo::test::qtSpin;
@@ -500,6 +505,32 @@ TEST_F(ControllerTest, SkinNamesPersistInTheSettings) {
               QStringLiteral("深色"));
     EXPECT_EQ(settings.value(QStringLiteral("base/CurtLumoSkinType")).toString(),
               QStringLiteral("lumoime-blue"));
+}
+
+// A settings file that cannot be written loses the choice at the next start: the user is told
+// in the log, and the choice holds while the panel runs.
+TEST_F(ControllerTest, SkinNameThatCannotBeSavedIsLogged) {
+    const std::string dir = lumo::test::makeTempDir("ctrl-settings-log");
+    const std::string log = dir + "/panel.log";
+    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=warning\nflush=1\nfile=" << log << "\n";
+    ASSERT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
+
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                   QStringLiteral("lumoime-revidada"), QStringLiteral("main"))
+                             .fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));  // a directory stands where the file belongs
+    ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
+    EXPECT_EQ(ctrl->getLumoSkinName(), QStringLiteral("lumoime-blue"));
+
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("MainController::storeSkinName | cannot save CurtLumoSkinType in " +
+                        file.toStdString()),
+              std::string::npos)
+        << text;
+    QDir(file).removeRecursively();
+    lumo::test::removeTree(dir);
 }
 
 // A configured vertical list is read at start and used when fcitx gives no layout.

@@ -75,6 +75,12 @@ void SystemTrayMenu::registerProperties(const QList<KimpanelProperty>& props) {
     // keyboard has a submenu of its own. Told apart by key: fcitx5 registers no logo, and its
     // first entry is the input method.
     mStatusMenuList.clear();
+    // fcitx5 announces the current input method of a client that had the focus before the
+    // panel appeared only in its registration.
+    if (mAgent->peer() == FcitxKind::Fcitx5)
+        for (const KimpanelProperty& p : props)
+            if (p.key == QLatin1String(kIMKey))
+                updateProperty(p);
     for (const KimpanelProperty& p : props)
         if (p.key != QLatin1String(kLogoKey) && p.key != QLatin1String(kIMKey) &&
             p.key != QLatin1String(kVKKey))

@@ -20,3 +20,9 @@ if(TARGET lumo_kimpanel AND TARGET lumo_candidate AND TARGET lumo_skin)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_fcitx_test.cpp
         LIBS lumo_controller_testing QT_MAIN)
 endif()
+# Debian's fcitx5 as the peer, from its unpacked packages (skipped when they cannot be had).
+if(TARGET lumo_controller_testing AND TARGET lumo_statusbar)
+    lumo_add_gtest(controller_fcitx5_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_fcitx5_test.cpp
+        LIBS lumo_controller_testing lumo_statusbar QT_MAIN TIMEOUT 120)
+endif()

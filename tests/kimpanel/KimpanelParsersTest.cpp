@@ -297,7 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fcitx5Case{"/Fcitx/im/lumoime:LumoIME:fcitx-lumoime::",
                    prop("/Fcitx/im/lumoime", "LumoIME", "fcitx-lumoime", ""), false, -1},
         // Too short to be a property: the default record, as for fcitx 4.
-        Fcitx5Case{"/Fcitx/im:x", KimpanelProperty(), false, -1}));
+        Fcitx5Case{"/Fcitx/im:x", KimpanelProperty(), false, -1}),
+    [](const ::testing::TestParamInfo<Fcitx5Case>& info) {
+        return "string" + std::to_string(info.index);
+    });
 
 TEST(FcitxDialect, TriggersLeaveInThePeersKeys) {
     struct Case {

@@ -11,7 +11,12 @@ EngineStandIn::EngineStandIn(MainController* ctrl) : mCtrl(ctrl) {
 }
 
 void EngineStandIn::onUpdateProperty(const QString& prop) {
-    if (prop.startsWith(QLatin1String("/Fcitx/im:")) &&
-        prop.contains(QLatin1String(":fcitx-lumoime:")))
+    if (!prop.startsWith(QLatin1String("/Fcitx/im:")))
+        return;
+    // Selected when the input method becomes this product's, not at every report of it: fcitx5
+    // reports it again after every "PanelCreated", which each selection announces.
+    const bool ours = prop.contains(QLatin1String(":fcitx-lumoime:"));
+    if (ours && !mOurs)
         mCtrl->onIMESelect(true);
+    mOurs = ours;
 }

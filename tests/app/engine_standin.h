@@ -4,8 +4,8 @@
 
 class MainController;
 
-// What the engine service does for the panel: when fcitx reports this product's input method as
-// current, it reports the panel as selected.
+// What the engine service does for the panel: when the input method fcitx reports becomes this
+// product's, it reports the panel as selected.
 class EngineStandIn : public QObject {
     Q_OBJECT
 
@@ -17,4 +17,5 @@ public Q_SLOTS:
 
 private:
     MainController* mCtrl;
+    bool mOurs = false;  // the last input method fcitx reported is this product's
 };

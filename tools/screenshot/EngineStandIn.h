@@ -5,8 +5,8 @@
 
 class MainController;
 
-// Does for the pictures what the engine service does for the panel: when fcitx reports this
-// product's input method as current, it tells the controller that it is selected.
+// Does for the pictures what the engine service does for the panel: when the input method fcitx
+// reports becomes this product's, it tells the controller that it is selected.
 class EngineStandIn : public QObject {
     Q_OBJECT
 
@@ -18,4 +18,5 @@ private Q_SLOTS:
 
 private:
     MainController* mCtrl;
+    bool mOurs = false;  // the last input method fcitx reported is this product's
 };

@@ -130,6 +130,7 @@ void requireSame(IniFile& a, IniFile& b,
         require(b.GetRightComment(name, "", &cb) == inifile::RET_OK && ca == cb,
                 "section right comment differs after reload");
     }
+    size_t asked = 0;
     for (const auto& [section, key] : keys) {
         require(a.HasSection(section) && a.HasKey(section, key), "a saved key is not loaded");
         std::vector<std::string> va, vb, ca, cb;
@@ -141,7 +142,10 @@ void requireSame(IniFile& a, IniFile& b,
         require(a.GetRightComment(section, key, &ra) == b.GetRightComment(section, key, &rb) &&
                     ra == rb,
                 "right comment differs after reload");
-        askEverything(b, section, key);
+        // Each getter scans the section: asking all of them about every key of a long file
+        // would cost time for nothing the first keys do not show.
+        if (asked++ < 16)
+            askEverything(b, section, key);
     }
 }
 

@@ -54,6 +54,10 @@ RawEngine::~RawEngine() {
         server_->Shutdown(std::chrono::system_clock::now());
         server_->Wait();
     }
+    // gRPC has ended every handler by now, but through synchronisation of its own; waiting on
+    // our mutex for the handlers' last touch of this object orders it before the members go.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return serving_ == 0; });
 }
 
 bool RawEngine::start() {
@@ -89,22 +93,28 @@ grpc::Status RawEngine::serve(grpc::ServerReaderWriter<grpc::ByteBuffer, grpc::B
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stream = ++streams_;
+        ++serving_;
     }
     grpc::ByteBuffer in;
     while (rw->Read(&in)) {
         Ime::ImeParam msg;
         if (!msg.ParseFromString(fromBuffer(in)) || msg.command() != "login")
             continue;
+        std::vector<std::string> frames;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++logins_;
+            frames = script_(stream);
+            changed_.notify_all();
         }
-        changed_.notify_all();
-        for (const std::string& bytes : script_(stream)) {
+        for (const std::string& bytes : frames) {
             if (!rw->Write(toBuffer(bytes)))
                 break;
         }
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    --serving_;
+    changed_.notify_all();
     return grpc::Status::OK;
 }
 

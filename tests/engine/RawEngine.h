@@ -55,6 +55,7 @@ private:
     std::condition_variable changed_;
     int logins_ = 0;
     int streams_ = 0;
+    int serving_ = 0;  // handlers running serve()
 };
 
 }  // namespace lumo::test

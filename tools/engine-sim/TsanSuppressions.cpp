@@ -16,9 +16,18 @@
 // drives them), and our callbacks run on gRPC's threads, keep being checked, and a race with
 // an access of ours on either side is still reported.
 //
+// One more line covers gRPC's own hand-over of a call's final status: its core builds the
+// status message on one of its threads (the std::string code doing so lives in libstdc++, which
+// cannot be ignored whole without losing our own threads' start and condition variables), and
+// the CallOpClientRecvStatus::FinishOp of <grpcpp/impl/call_op_set.h> copies it out on the
+// thread that called Finish() once gRPC's completion queue has handed the call back. Both
+// accesses are gRPC's, to memory only gRPC touches; the ordering between them is the queue's.
+// The frame is named exactly, so the rest of the gRPC templates in our programs stay checked.
+//
 // The libraries, as the engine programs link them on Debian 12:
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libgrpc++.so\n"
+    return "race:grpc::internal::CallOpClientRecvStatus::FinishOp\n"
+           "called_from_lib:libgrpc++.so\n"
            "called_from_lib:libgrpc.so\n"
            "called_from_lib:libgpr.so\n"
            "called_from_lib:libupb.so\n"

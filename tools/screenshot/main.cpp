@@ -1,7 +1,7 @@
 // Takes pictures of the candidate window with a ten-candidate page, horizontal and vertical,
 // near the middle and near the bottom of the screen, in the product skin or in the skin
 // directory given with --skin (then only the two middle pictures, named after --label); with
-// --live the page fcitx brings up; with --windows the status bar, its menu, the voice window and
+// --live the page fcitx brings up (--live-client: a real client shows its own text); with --windows the status bar, its menu, the voice window and
 // the dialogs (see WindowShots.h). Needs an X server (see take-screenshots).
 #include <QApplication>
 #include <QDir>
@@ -47,7 +47,9 @@ TopLevel* findTopLevel() {
 
 // Serves as when the engine selects the input method and waits for fcitx (driven by a client
 // typing into it) to bring up a page, then takes one picture of it.
-int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString& outDir) {
+// With a real client (its own text field on screen) the backdrop draws no sample line of its own.
+int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString& outDir,
+         bool realClient) {
     QScreen* screen = QGuiApplication::primaryScreen();
     EngineStandIn engine(ctrl);
     if (ctrl->creatDBusService() != 0) {
@@ -65,9 +67,12 @@ int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString&
         }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    backdrop.setCaret(top->spotRect());
+    if (!realClient)
+        backdrop.setCaret(top->spotRect());
     settle(800);
-    const QRect r = top->geometry().adjusted(-300, -80, 60, 40).intersected(screen->geometry());
+    const QRect r = top->geometry()
+                        .adjusted(realClient ? -40 : -300, -80, 60, 40)
+                        .intersected(screen->geometry());
     const QString file = outDir + QStringLiteral("/candidate-fcitx-pinyin.png");
     const bool ok = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
@@ -77,7 +82,8 @@ int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString&
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool liveMode = args.removeAll(QStringLiteral("--live")) > 0;
+    const bool realClient = args.removeAll(QStringLiteral("--live-client")) > 0;
+    const bool liveMode = args.removeAll(QStringLiteral("--live")) > 0 || realClient;
     const bool windowsMode = args.removeAll(QStringLiteral("--windows")) > 0;
     QString skinDir = QStringLiteral(LUMO_PRODUCT_SKIN_DIR);
     QString skinName;
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
     backdrop.setGeometry(area);
     backdrop.show();
     if (liveMode) {
-        const int rc = live(ctrl, top, backdrop, outDir);
+        const int rc = live(ctrl, top, backdrop, outDir, realClient);
         delete ctrl;
         return rc;
     }

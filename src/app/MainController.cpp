@@ -393,7 +393,7 @@ int MainController::creatDBusService() {
     mAgent->registerService();
     mAgentOnBus = true;
     mAgent->created();
-    if (mSystemTray)
+    if (mSystemTray && mSystemTray->isVisible())
         return 0;
 
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -411,9 +411,14 @@ int MainController::creatDBusService() {
         return -1;
     }
 
-    mSystemTray = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("fcitx")), this);
-    mSystemTray->setContextMenu(mTrayMenu);
-    mSystemTray->setToolTip(QStringLiteral("lumoime-revidada"));
+    // One icon for the life of the panel, shown while serving: Qt gives every new tray icon a
+    // bus connection of its own and never closes it, so an icon made anew on each selection
+    // would leave a connection behind on each deselection.
+    if (!mSystemTray) {
+        mSystemTray = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("fcitx")), this);
+        mSystemTray->setContextMenu(mTrayMenu);
+        mSystemTray->setToolTip(QStringLiteral("lumoime-revidada"));
+    }
     mSystemTray->show();
     mSystemTray->setIcon(QIcon::fromTheme(QString::fromLatin1(kOwnIcon),
                                           QIcon::fromTheme(QStringLiteral("fcitx-kbd"))));
@@ -438,10 +443,8 @@ int MainController::destoryDBusService() {
         mAgent->unRegisterService();
         mAgentOnBus = false;
     }
-    if (mSystemTray) {
+    if (mSystemTray && mSystemTray->isVisible()) {
         mSystemTray->hide();
-        delete mSystemTray;
-        mSystemTray = nullptr;
         QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(kControlService));
     }
     return 0;

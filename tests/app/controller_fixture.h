@@ -8,6 +8,8 @@
 #include <QQuickWidget>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 #include "MainController.h"
 #include "MainModel.h"
 #include "QtWait.h"
@@ -39,7 +41,12 @@ protected:
         return qobject_cast<SkinBase*>(
             view->rootContext()->contextProperty(QStringLiteral("mainSkin")).value<QObject*>());
     }
-    int trayIcons() const { return ctrl->findChildren<QSystemTrayIcon*>().size(); }
+    // Tray icons on show (a deselected panel keeps its icon hidden).
+    int trayIcons() const {
+        const auto icons = ctrl->findChildren<QSystemTrayIcon*>();
+        return int(std::count_if(icons.begin(), icons.end(),
+                                 [](QSystemTrayIcon* i) { return i->isVisible(); }));
+    }
     QString owner(const char* service) { return peer.owner(QString::fromLatin1(service)); }
 
     // Serving as the engine switches it on: from another thread, then queued to this one.

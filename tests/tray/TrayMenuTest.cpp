@@ -3,6 +3,8 @@
 // over com.canonical.dbusmenu; a peer on the private bus behaves as fcitx, answering the
 // menu's "/Fcitx/vk" and "/Fcitx/im" triggers with "ExecMenu". Programs the menu starts are
 // stand-ins on a temporary PATH.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -486,6 +488,33 @@ TEST_F(TrayMenuTest, Fcitx5sRegistrationAndInputMethods) {
     ASSERT_TRUE(host.click(item, im.find("Keyboard - English (US)")->id));
     ASSERT_TRUE(
         qtWaitUntil([&] { return triggered().last() == QVariantList{"/Fcitx/im/keyboard-us"}; }));
+}
+
+// The engine switches the panel off and on whenever the user leaves and comes back to the
+// product's input method, for weeks: the tray icon goes and comes back each time, and each
+// time it is a working StatusNotifierItem, without a bus connection left behind by the last.
+TEST_F(TrayMenuTest, DeselectionAndSelectionLeaveNoBusConnectionBehind) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const auto ownConnections = [&] {
+        int n = 0;
+        for (const QString& name : bus->registeredServiceNames().value())
+            if (name.startsWith(QLatin1Char(':')) && bus->servicePid(name).value() == uint(getpid()))
+                ++n;
+        return n;
+    };
+    const auto cycle = [&] {
+        ctrl->onIMESelect(false);
+        EXPECT_TRUE(qtWaitUntil([&] { return host.items().isEmpty(); }));
+        EXPECT_TRUE(serve());
+        item = host.waitForItem();
+    };
+    cycle();
+    const int connections = ownConnections();
+    for (int i = 0; i < 5; ++i)
+        cycle();
+    EXPECT_EQ(ownConnections(), connections);
+    ASSERT_FALSE(item.isEmpty());
+    EXPECT_NE(host.open(item).find("LumoSkin"), nullptr);
 }
 
 class TrayMenuUnityTest : public TrayMenuTest {

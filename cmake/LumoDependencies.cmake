@@ -1,7 +1,20 @@
 # Every third-party package the tree uses, found once.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus Qml Quick QuickWidgets Svg LinguistTools Test)
+# Qt 5.15 or Qt 6, chosen at configure time. Both provide the versionless targets (Qt::Widgets...)
+# and functions (qt_add_translation...) the tree uses, so nothing else names the major version.
+set(LUMO_QT_MAJOR 5 CACHE STRING "Qt major version to build against (5 or 6)")
+set_property(CACHE LUMO_QT_MAJOR PROPERTY STRINGS 5 6)
+if(LUMO_QT_MAJOR STREQUAL "5")
+    set(LUMO_QT_MIN_VERSION 5.15)
+elseif(LUMO_QT_MAJOR STREQUAL "6")
+    set(LUMO_QT_MIN_VERSION 6.2)
+else()
+    message(FATAL_ERROR "LUMO_QT_MAJOR must be 5 or 6, not '${LUMO_QT_MAJOR}'")
+endif()
+find_package(Qt${LUMO_QT_MAJOR} ${LUMO_QT_MIN_VERSION} REQUIRED
+    COMPONENTS Core Gui Widgets DBus Qml Quick QuickWidgets Svg LinguistTools Test)
+message(STATUS "Building against Qt ${Qt${LUMO_QT_MAJOR}_VERSION}")
 find_package(Protobuf REQUIRED)
 find_package(gRPC CONFIG REQUIRED)
 find_package(CURL REQUIRED)

@@ -33,6 +33,7 @@
 #include "QtWait.h"
 #include "TempDir.h"
 #include "TopLevel.h"
+#include "QuickCompat.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ int rssChild(const char* what, int argc, char** argv) {
         std::printf("rss %ld\n", vmRssKb());
         return 0;
     }
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QtCompat::useSoftwareSceneGraph();
     QTemporaryDir dir;
     const QString qml = dir.filePath(QStringLiteral("bare.qml"));
     QFile f(qml);

@@ -25,6 +25,8 @@
 #include "SystemTrayMenu.h"
 #include "TopLevel.h"
 #include "zkstatusdialog.h"
+#include "QuickCompat.h"
+#include "QtCompat.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ public:
     PanelSettings()
         : mSettings(QSettings::NativeFormat, QSettings::UserScope,
                     QStringLiteral("lumoime-revidada"), QStringLiteral("main")) {
-        mSettings.setIniCodec("UTF-8");
+        QtCompat::useUtf8(mSettings);
         mSettings.beginGroup(QStringLiteral("base"));
     }
     QSettings* operator->() { return &mSettings; }
@@ -114,7 +116,7 @@ void MainController::init() {
     // server without one. An explicit QT_QUICK_BACKEND still wins.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
         qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        QtCompat::useSoftwareSceneGraph();
 
     mTopLevel = new TopLevel(nullptr);
     mView = new QQuickWidget();

@@ -8,11 +8,14 @@ MainModel* MainModel::mSelf = nullptr;
 
 namespace {
 
-int candidateCount(QQmlListProperty<CandidateWord>* list) {
+// QQmlListProperty counts in the list's own size type: int on Qt 5, qsizetype on Qt 6.
+using ListIndex = QList<CandidateWord*>::size_type;
+
+ListIndex candidateCount(QQmlListProperty<CandidateWord>* list) {
     return static_cast<const QList<CandidateWord*>*>(list->data)->size();
 }
 
-CandidateWord* candidateAt(QQmlListProperty<CandidateWord>* list, int index) {
+CandidateWord* candidateAt(QQmlListProperty<CandidateWord>* list, ListIndex index) {
     const auto* words = static_cast<const QList<CandidateWord*>*>(list->data);
     return index >= 0 && index < words->size() ? words->at(index) : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "OrvaneCommon.h"
 #include "ProgramLauncher.h"
 #include "WindowPlacement.h"
+#include "QtCompat.h"
 
 TipWidget::TipWidget(QWidget* parent)
     : QWidget(parent,
@@ -136,12 +137,12 @@ void TipWidget::mousePressEvent(QMouseEvent* event) {
         setCursor(Qt::ClosedHandCursor);
         mouse_press = true;
     }
-    move_point = event->globalPos() - pos();
+    move_point = QtCompat::globalPos(event) - pos();
 }
 
 void TipWidget::mouseMoveEvent(QMouseEvent* event) {
     if (mouse_press)
-        move(event->globalPos() - move_point);
+        move(QtCompat::globalPos(event) - move_point);
 }
 
 void TipWidget::mouseReleaseEvent(QMouseEvent* event) {

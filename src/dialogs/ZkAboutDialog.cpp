@@ -10,6 +10,7 @@
 #include "Lumo_Log.h"
 #include "WindowPlacement.h"
 #include "ui_ZkAboutDialog.h"
+#include "QtCompat.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ bool ZkAboutDialog::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton) {
                 m_left_key_down = true;
-                m_startPoint = e->globalPos();
+                m_startPoint = QtCompat::globalPos(e);
                 m_windowPoint = frameGeometry().topLeft();
             }
             break;
@@ -150,7 +151,7 @@ bool ZkAboutDialog::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove: {
             auto* e = static_cast<QMouseEvent*>(event);
             if (m_left_key_down && (e->buttons() & Qt::LeftButton))
-                move(m_windowPoint + e->globalPos() - m_startPoint);
+                move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
             break;
         }
         case QEvent::MouseButtonRelease:

@@ -13,6 +13,7 @@
 #include "UploadUserCallbackMsg.h"
 #include "WaitWidget.h"
 #include "ui_ZkUserCbDialog.h"
+#include "QtCompat.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ bool ZkUserCbDialog::eventFilter(QObject* watched, QEvent* event) {
                 auto* e = static_cast<QMouseEvent*>(event);
                 if (e->buttons() & Qt::LeftButton) {
                     m_left_key_down = true;
-                    m_startPoint = e->globalPos();
+                    m_startPoint = QtCompat::globalPos(e);
                     m_windowPoint = frameGeometry().topLeft();
                     e->accept();
                 }
@@ -241,7 +242,7 @@ bool ZkUserCbDialog::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseMove: {
                 auto* e = static_cast<QMouseEvent*>(event);
                 if (m_left_key_down && (e->buttons() & Qt::LeftButton)) {
-                    move(m_windowPoint + e->globalPos() - m_startPoint);
+                    move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
                     e->accept();
                 }
                 break;

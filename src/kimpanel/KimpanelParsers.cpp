@@ -18,7 +18,7 @@ TextAttribute::Type attributeType(int wireValue) {
 }
 
 // Base-10 integer; anything that is not one (including out-of-range numbers) reads as 0.
-qint32 wireInt(const QStringRef& field) {
+qint32 wireInt(QStringView field) {
     bool ok = false;
     const int v = field.toInt(&ok, 10);
     return ok ? v : 0;
@@ -28,7 +28,7 @@ qint32 wireInt(const QStringRef& field) {
 
 KimpanelProperty String2Property(const QString& str) {
     KimpanelProperty prop;
-    const QVector<QStringRef> fields = str.splitRef(QLatin1Char(':'), Qt::KeepEmptyParts);
+    const QList<QStringView> fields = QStringView(str).split(QLatin1Char(':'), Qt::KeepEmptyParts);
     if (fields.size() < 4)
         return prop;
     prop.key = fields[0].toString();
@@ -44,9 +44,9 @@ QList<TextAttribute> String2AttrList(const QString& str) {
     QList<TextAttribute> result;
     if (str.isEmpty())
         return result;
-    const QVector<QStringRef> pieces = str.splitRef(QLatin1Char(';'), Qt::KeepEmptyParts);
-    for (const QStringRef& piece : pieces) {
-        const QVector<QStringRef> fields = piece.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    const QList<QStringView> pieces = QStringView(str).split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    for (QStringView piece : pieces) {
+        const QList<QStringView> fields = piece.split(QLatin1Char(':'), Qt::KeepEmptyParts);
         if (fields.size() <= 3)
             continue;
         TextAttribute attr;

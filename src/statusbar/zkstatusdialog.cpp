@@ -15,6 +15,7 @@
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
 #include "ui_zkstatusdialog.h"
+#include "QtCompat.h"
 
 using namespace ORVANE;
 
@@ -310,7 +311,7 @@ bool zkstatusdialog::eventFilter(QObject* watched, QEvent* event) {
             if (e->buttons() & Qt::LeftButton) {
                 LUMO_INFO("zkstatusdialog::eventFilter | target pushed");
                 m_drag_move = true;
-                m_startPoint = e->globalPos();
+                m_startPoint = QtCompat::globalPos(e);
                 m_windowPoint = frameGeometry().topLeft();
                 m_leftbtn_keydown = true;
             }
@@ -321,7 +322,7 @@ bool zkstatusdialog::eventFilter(QObject* watched, QEvent* event) {
             if (e->buttons() & Qt::LeftButton) {
                 m_mousemove_status = true;
                 if (m_drag_move)
-                    move(m_windowPoint + e->globalPos() - m_startPoint);
+                    move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
             }
             break;
         }

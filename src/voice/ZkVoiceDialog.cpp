@@ -13,6 +13,7 @@
 #include "OrvaneCommon.h"
 #include "TipWidget.h"
 #include "ui_ZkVoiceDialog.h"
+#include "QtCompat.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ bool ZkVoiceDialog::eventFilter(QObject* watched, QEvent* event) {
             }
             if (e->button() == Qt::LeftButton) {
                 m_left_key_down = true;
-                m_startPoint = e->globalPos();
+                m_startPoint = QtCompat::globalPos(e);
                 m_windowPoint = frameGeometry().topLeft();
                 e->accept();
             }
@@ -232,7 +233,7 @@ bool ZkVoiceDialog::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             if ((e->buttons() & Qt::LeftButton) && m_left_key_down) {
                 m_mouse_move = true;
-                move(m_windowPoint + e->globalPos() - m_startPoint);
+                move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
                 e->accept();
             }
             break;

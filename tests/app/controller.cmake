@@ -7,7 +7,7 @@ if(TARGET lumo_kimpanel AND TARGET lumo_candidate AND TARGET lumo_skin)
         ${CMAKE_CURRENT_LIST_DIR}/engine_standin.cpp)
     target_include_directories(lumo_controller_testing PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(lumo_controller_testing PUBLIC lumo_app lumo_test_fixtures
-        GTest::gtest Qt5::DBus Qt5::Test)
+        GTest::gtest Qt::DBus Qt::Test)
 
     lumo_add_gtest(controller_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_test.cpp

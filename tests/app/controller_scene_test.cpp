@@ -257,10 +257,12 @@ TEST_F(SceneTest, HoverDimsACandidate) {
     QQuickItem* c = candidate(1);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(view->hasMouseTracking());  // moves without a button reach the scene
-    QMouseEvent move(QEvent::MouseMove, centreOf(c), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, centreOf(c), view->mapToGlobal(centreOf(c)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_TRUE(qtWaitUntil([&] { return c->opacity() == 0.6; }, 2000));
-    QMouseEvent away(QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent away(QEvent::MouseMove, QPoint(1, 1), view->mapToGlobal(QPoint(1, 1)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &away);
     EXPECT_TRUE(qtWaitUntil([&] { return c->opacity() == 1.0; }, 2000));
 }
@@ -270,15 +272,16 @@ TEST_F(SceneTest, LeftDragMovesTheWindow) {
     showPage(page(3));
     top->move(200, 300);
     const QPoint start(2, 2);  // the window's own margin, outside every candidate
-    QMouseEvent press(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, start, view->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
-    QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 12), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    const QPoint moved = view->mapToGlobal(start) + QPoint(30, 12);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 12), moved, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_EQ(top->pos(), QPoint(230, 312));
-    QMouseEvent release(QEvent::MouseButtonRelease, start + QPoint(30, 12), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, start + QPoint(30, 12), moved,
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &release);
 }
 

@@ -24,6 +24,7 @@
 #include "Lumo_Log.h"
 #include "TempDir.h"
 #include "controller_fixture.h"
+#include "QtCompat.h"
 
 using lumo::test::qtSpin;
 using lumo::test::qtWaitUntil;
@@ -499,7 +500,7 @@ TEST_F(ControllerTest, SkinNamesPersistInTheSettings) {
 
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                        QStringLiteral("lumoime-revidada"), QStringLiteral("main"));
-    settings.setIniCodec("UTF-8");
+    QtCompat::useUtf8(settings);
     EXPECT_TRUE(settings.fileName().startsWith(QString::fromLocal8Bit(qgetenv("HOME"))));
     EXPECT_EQ(settings.value(QStringLiteral("base/CurtSkinType")).toString(),
               QStringLiteral("深色"));

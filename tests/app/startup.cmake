@@ -3,7 +3,7 @@
 lumo_add_gtest(startup_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_unit_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/startup_process_test.cpp
-    LIBS lumo_app Qt5::DBus
+    LIBS lumo_app Qt::DBus
     QT_MAIN)
 add_dependencies(startup_test lumoime-revidada)
 target_compile_definitions(startup_test PRIVATE

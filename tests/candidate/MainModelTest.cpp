@@ -180,7 +180,7 @@ TEST(MainModel, SceneSeesTheCandidatesAsAReadOnlyList) {
     EXPECT_EQ(root->property("second").toString(), QString::fromUtf8("2.乙"));
 
     // Whatever the scene appends is dropped.
-    QQmlListReference list(model, "candidateWords", &engine);
+    QQmlListReference list(model, "candidateWords");
     ASSERT_TRUE(list.isValid());
     CandidateWord stranger;
     list.append(&stranger);

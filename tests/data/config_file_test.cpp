@@ -12,6 +12,7 @@
 #include <QLabel>
 
 #include "ZkAboutDialog.h"
+#include "QtCompat.h"
 #endif
 
 namespace {
@@ -53,7 +54,7 @@ TEST_P(ConfigKeyTest, PresentAndMarkedWhenOnlyADeploymentCanFillIt) {
         << value;
 
     QSettings qt(QStringLiteral(LUMO_CONFIG_INI), QSettings::IniFormat);
-    qt.setIniCodec("UTF-8");
+    QtCompat::useUtf8(qt);
     EXPECT_EQ(qt.value(QStringLiteral("%1/%2").arg(GetParam().section, GetParam().key))
                   .toString()
                   .toStdString(),

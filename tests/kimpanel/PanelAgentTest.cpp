@@ -264,7 +264,8 @@ TEST_F(PanelAgentBus, IntrospectionOffersBothMethodsWithTheirArguments) {
             member = r.name().toString() + QLatin1Char(' ') + a.value("name").toString();
             found[iface][member];
         } else if (r.name() == QLatin1String("arg")) {
-            found[iface][member].append(a.value("name") + QLatin1Char(':') + a.value("type"));
+            found[iface][member].append(a.value("name").toString() + QLatin1Char(':') +
+                                        a.value("type").toString());
         }
     }
     ASSERT_FALSE(r.hasError()) << r.errorString().toStdString();

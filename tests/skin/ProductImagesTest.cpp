@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
+#include <QRegularExpression>
 #include <QString>
 
 namespace {
@@ -86,10 +87,11 @@ QSize declaredSize(const QString& svg) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QString head = QString::fromUtf8(f.read(200));
-    const QRegExp size(QStringLiteral("width=\"(\\d+)\" height=\"(\\d+)\""));
-    if (size.indexIn(head) < 0)
+    static const QRegularExpression size(QStringLiteral("width=\"(\\d+)\" height=\"(\\d+)\""));
+    const QRegularExpressionMatch m = size.match(head);
+    if (!m.hasMatch())
         return {};
-    return {size.cap(1).toInt(), size.cap(2).toInt()};
+    return {m.captured(1).toInt(), m.captured(2).toInt()};
 }
 
 class ProductSkinImages : public ::testing::TestWithParam<Image> {};

@@ -24,15 +24,15 @@ const char* const kProperties[] = {
     "adjustWidth",     "adjustHeight",    "horizontalTileMode", "verticalTileMode",
 };
 
-QVariant expectedDefault(const QString& name, QVariant::Type type) {
+QVariant expectedDefault(const QString& name, int type) {
     if (name == "fontSize")
         return 13;
     if (name.endsWith("TileMode"))
         return QString("Stretch");
     switch (type) {
-        case QVariant::Int:
+        case QMetaType::Int:
             return 0;
-        case QVariant::Color:
+        case QMetaType::QColor:
             return QColor(Qt::color0);
         default:
             return QString();
@@ -55,7 +55,7 @@ TEST(SkinBase, PropertiesInOrderWithDefaultsInBothOrientations) {
             EXPECT_TRUE(p.isWritable()) << p.name();
             EXPECT_STREQ(p.notifySignal().name().constData(),
                          (QByteArray(kProperties[i]) + "Changed").constData());
-            EXPECT_EQ(p.read(&skin), expectedDefault(p.name(), p.type()))
+            EXPECT_EQ(p.read(&skin), expectedDefault(p.name(), p.userType()))
                 << p.name() << (horizontal ? " horizontal" : " vertical");
         }
     }

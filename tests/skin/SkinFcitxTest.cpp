@@ -66,7 +66,7 @@ struct Expect {
 };
 
 QVariant resolve(const QVariant& v, const SkinDir& dir) {
-    if (v.type() == QVariant::String && v.toString().startsWith('@'))
+    if (v.userType() == QMetaType::QString && v.toString().startsWith('@'))
         return dir.url(v.toString().mid(1));
     return v;
 }

@@ -18,6 +18,7 @@
 #include "TempDir.h"
 #include "TopLevel.h"
 #include "lumo_config.h"
+#include "QtCompat.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ std::vector<Entry> entries(const QMenu& menu) {
 
 QString storedSetting(const char* key) {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "lumoime-revidada", "main");
-    settings.setIniCodec("UTF-8");
+    QtCompat::useUtf8(settings);
     return settings.value(QStringLiteral("base/") + key).toString();
 }
 

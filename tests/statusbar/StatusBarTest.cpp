@@ -12,6 +12,7 @@
 #include "ProgramLauncher.h"
 #include "StandInProgram.h"
 #include "StatusBarFixture.h"
+#include "TestQtCompat.h"
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
 
@@ -212,8 +213,8 @@ TEST_F(StatusBarTest, HoverHighlightsOneButtonAndLeavingClearsIt) {
     bar->showStatusDlg(QRect());
     registerOne("/Fcitx/fullwidth", "半角字符");
     for (const char* name : kStateButtons) {
-        QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(-1, -1));
-        QApplication::sendEvent(button(name), &enter);
+        const auto enter = lumo::test::hoverEvent(QEvent::HoverEnter, QPointF(5, 5));
+        QApplication::sendEvent(button(name), enter.get());
         for (const char* other : kStateButtons)
             EXPECT_EQ(image(other).endsWith("-active.png"), QString(other) == name)
                 << name << " " << other;

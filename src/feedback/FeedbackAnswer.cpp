@@ -18,7 +18,8 @@ FeedbackAnswer unpackFeedbackAnswer(const QByteArray& received, const QString& s
     // of the answer comes back filled with bytes the answer never had. Such an answer is no
     // answer, never an acceptance.
     if (!response.ParseFromArray(plain.constData(), plain.size())) {
-        LUMO_ERROR("unpackFeedbackAnswer | answer of %d bytes does not parse", received.size());
+        LUMO_ERROR("unpackFeedbackAnswer | answer of %lld bytes does not parse",
+                   static_cast<long long>(received.size()));
         return FeedbackAnswer{};
     }
     return FeedbackAnswer{response.base().retcode(), response.base().desc()};

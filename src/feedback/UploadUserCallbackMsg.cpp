@@ -143,9 +143,9 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
     const qint64 limit = static_cast<qint64>(maxPkgSize) * 1024;
     if (packed.size() > limit) {
         LUMO_WARN(
-            "UploadUserCallbackMsg::sendUserCallbackMsg | packed report of %d bytes is "
+            "UploadUserCallbackMsg::sendUserCallbackMsg | packed report of %lld bytes is "
             "over the limit of %lld",
-            packed.size(), static_cast<long long>(limit));
+            static_cast<long long>(packed.size()), static_cast<long long>(limit));
         emit userCallbackCB(QString::fromLatin1(kTooLarge));
         return -1;
     }

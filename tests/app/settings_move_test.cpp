@@ -1,7 +1,8 @@
 // A user moving from a Qt 5 build of the panel to a Qt 6 build (and back) keeps the chosen skins
 // and the orientation. settings/main-qt5.conf and settings/main-qt6.conf are the files the two
 // builds write for the same choices; each build checks that it still writes its own file byte
-// for byte, and that it reads and keeps the other's.
+// for byte, and that it reads and keeps the other's. settings/main-escaped.conf holds the same
+// choices the way Qt 5 writes them without a codec set (non-Latin-1 text as \x escapes).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,8 +25,12 @@ QString settingsPath() {
            QStringLiteral("/lumoime-revidada/main.conf");
 }
 
-QString committedFile(int qtMajor) {
-    return QStringLiteral(LUMO_SETTINGS_FILES "/main-qt%1.conf").arg(qtMajor);
+QString committedFile(const char* name) {
+    return QStringLiteral(LUMO_SETTINGS_FILES "/%1.conf").arg(QLatin1String(name));
+}
+
+const char* thisBuildsFile() {
+    return QT_VERSION_MAJOR == 5 ? "main-qt5" : "main-qt6";
 }
 
 QByteArray readAll(const QString& path) {
@@ -37,7 +42,7 @@ QByteArray readAll(const QString& path) {
 // the build directory for a look (and for updating the committed file on purpose).
 void expectThisBuildsFile() {
     const QByteArray written = readAll(settingsPath());
-    const QByteArray committed = readAll(committedFile(QT_VERSION_MAJOR));
+    const QByteArray committed = readAll(committedFile(thisBuildsFile()));
     if (written != committed) {
         const QString keep =
             QStringLiteral(LUMO_SETTINGS_WRITTEN "/main-qt%1.conf").arg(QT_VERSION_MAJOR);
@@ -76,7 +81,7 @@ TEST_F(SettingsMoveTest, ChoicesAreWrittenAsCommitted) {
 // The file of either build is read whole, and what this build stores after the next skin
 // pick loses nothing of it.
 TEST_F(SettingsMoveTest, FileOfEitherBuildIsReadAndKept) {
-    for (int from : {5, 6}) {
+    for (const char* from : {"main-qt5", "main-qt6", "main-escaped"}) {
         SCOPED_TRACE(from);
         QFile::remove(settingsPath());
         ASSERT_TRUE(QFile::copy(committedFile(from), settingsPath()));

@@ -5,7 +5,8 @@
 //   UpdateLookupTable/nextFrame the same until the widget's own next frame (QQuickWidget
 //                               batches updates behind a short timer)
 //   BusTransit                  reference: a one-flag signal from the peer to the agent
-// Each reports median and p99 in ms and as ratios to the reference's median.
+// Each reports median and p99 in ms and as ratios to the reference's median; the window wears
+// the product skin.
 // Then the resident memory of the panel with its window shown and of a bare QQuickWidget
 // showing one text item, each in a fresh process, and their ratio.
 #include <benchmark/benchmark.h>
@@ -292,6 +293,9 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    // The window as users see it: the product skin (the default choice) from the source tree,
+    // whether or not the panel is installed.
+    setenv("LUMO_SKIN_DIRS", LUMO_SKINS_SOURCE_DIR ":" LUMO_SKINS_SOURCE_DIR, 0);
 
     benchmark::Initialize(&argc, argv);
     int qtArgc = 1;

@@ -1,9 +1,13 @@
 // Round trip panel -> engine -> panel through the engine link (queued by AsyncSendData, answered
 // by the simulator, delivered to a receiver), beside a raw gRPC ping-pong on the same loopback
-// server in the same run; and how many sends per second the link queues.
+// server in the same run; and how many sends per second the link queues. With --spin a second
+// process keeps one core busy for the whole run.
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,6 +15,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
@@ -199,6 +207,18 @@ void BM_BodyCopyReference(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyCopyReference)->UseRealTime();
 
+// Another program keeping one core busy, as on a desktop that compiles or plays a video: a
+// child process that spins until it is killed, or until this process ends.
+pid_t startSpinner() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (volatile unsigned long i = 0;; i = i + 1) {
+        }
+    }
+    return pid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,9 +227,24 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl))
         return 1;
     setenv("HOME", tmpl, 1);
+    // --spin: the whole run with one core busy.
+    pid_t spinner = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--spin") == 0) {
+            spinner = startSpinner();
+            std::fprintf(stderr, "one core kept busy by process %d\n", int(spinner));
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (spinner > 0) {
+        kill(spinner, SIGKILL);
+        waitpid(spinner, nullptr, 0);
+    }
     std::fflush(stdout);
     std::_Exit(0);  // the link's threads run until the process ends
 }

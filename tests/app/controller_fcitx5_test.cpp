@@ -212,10 +212,18 @@ TEST_F(ControllerFcitx5Test, TheTrayMenuListsFcitx5sInputMethodsAndSwitchesThem)
         return labels;
     };
 
+    // fcitx5 may still be switching the client to LumoIME when the panel starts serving: its
+    // answer follows once it has, so the list is asked again until it settles.
+    const QStringList expected{"Keyboard - English (US)", "LumoIME *"};
+    auto listedWhenSettled = [&](QMenu* menu) {
+        QStringList labels;
+        qtWaitUntil([&] { return (labels = listed(menu)) == expected; }, 10000);
+        return labels;
+    };
+
     QMenu* menu = imMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(listed(menu), (QStringList{"Keyboard - English (US)", "LumoIME *"}))
-        << fcitx5.output();
+    EXPECT_EQ(listedWhenSettled(menu), expected) << fcitx5.output();
 
     // To the keyboard layout: fcitx5 switches, and the panel, no longer the input method in
     // use, hands the UI back to fcitx5's own.
@@ -235,7 +243,7 @@ TEST_F(ControllerFcitx5Test, TheTrayMenuListsFcitx5sInputMethodsAndSwitchesThem)
         qtWaitUntil([&] { return fcitx5.currentUI() == QLatin1String("kimpanel"); }, 10000));
     menu = imMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(listed(menu), (QStringList{"Keyboard - English (US)", "LumoIME *"}));
+    EXPECT_EQ(listedWhenSettled(menu), expected);
     EXPECT_EQ(typed("nihao "), QStringLiteral("你好"));
 }
 

@@ -7,6 +7,16 @@ endif()
 if(LUMO_ASAN)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=address,undefined)
+    # Leak checking stays on; what the libraries beneath us keep until exit is named in
+    # tests/sanitizers/lsan.supp, built into every program of this build.
+    set(LUMO_LSAN_SUPP_FILE ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanitizers/lsan.supp)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUMO_LSAN_SUPP_FILE})
+    file(READ ${LUMO_LSAN_SUPP_FILE} LUMO_LSAN_SUPPRESSIONS)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/LumoSanitizerDefaults.cpp.in
+        ${CMAKE_BINARY_DIR}/generated/LumoSanitizerDefaults.cpp @ONLY)
+    add_library(lumo_sanitizer_defaults OBJECT
+        ${CMAKE_BINARY_DIR}/generated/LumoSanitizerDefaults.cpp)
+    link_libraries(lumo_sanitizer_defaults)
 endif()
 if(LUMO_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -30,9 +30,8 @@
 
 #include "MainController.h"
 #include "MainModel.h"
-#include "PrivateBus.h"
+#include "PanelBenchSession.h"
 #include "QtWait.h"
-#include "TempDir.h"
 #include "TopLevel.h"
 #include "QuickCompat.h"
 
@@ -285,14 +284,9 @@ int main(int argc, char** argv) {
         return rssChild(argv[2], qtArgc, argv);
     }
     // A bus, a HOME and a display of the benchmark's own (children inherit all three).
-    lumo::test::TempHome home;
-    lumo::test::PrivateBus bus;
-    if (!bus.start()) {
-        std::fprintf(stderr, "could not start a private dbus-daemon\n");
+    lumo::bench::PanelBenchSession session;
+    if (!session.start())
         return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
     // The window as users see it: the product skin (the default choice) from the source tree,
     // whether or not the panel is installed.
     setenv("LUMO_SKIN_DIRS", LUMO_SKINS_SOURCE_DIR ":" LUMO_SKINS_SOURCE_DIR, 0);

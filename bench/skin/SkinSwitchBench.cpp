@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QQuickWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +19,10 @@
 #include "MainController.h"
 #include "MainModel.h"
 #include "MyAction.h"
-#include "PrivateBus.h"
+#include "PanelBenchSession.h"
 #include "QtWait.h"
 #include "SkinMenu.h"
 #include "SystemTrayMenu.h"
-#include "TempDir.h"
 #include "TopLevel.h"
 
 namespace {
@@ -151,22 +148,13 @@ BENCHMARK(BM_Repaint)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_SkinSwitch)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // A bus and a HOME of the benchmark's own; the product's skins from the source tree.
-    lumo::test::TempHome home;
-    lumo::test::PrivateBus bus;
-    if (!bus.start()) {
-        std::fprintf(stderr, "could not start a private dbus-daemon\n");
+    // A bus and a HOME of the benchmark's own; the two shipped skins as the product's.
+    lumo::bench::PanelBenchSession session;
+    if (!session.start())
         return 1;
-    }
-    const QString product = QString::fromStdString(home.path()) + QStringLiteral("/skins");
-    QDir().mkpath(product);
     for (const char* name : {"lumoime-default", "revidada-dark1"})
-        QFile::link(QStringLiteral(LUMO_SKINS_SOURCE_DIR) + QLatin1String(name),
-                    product + QLatin1Char('/') + QLatin1String(name));
-    setenv("LUMO_SKIN_DIRS", qPrintable(product + QLatin1Char(':')), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        session.installSkin(name, QLatin1String(name));
     setenv("QT_QUICK_BACKEND", "software", 0);
-    setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
 
     benchmark::Initialize(&argc, argv);
     int qtArgc = 1;

@@ -9,9 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QMenu>
 #include <QSet>
 #include <cstdio>
@@ -19,11 +17,10 @@
 
 #include "../BenchStats.h"
 #include "MainController.h"
-#include "PrivateBus.h"
+#include "PanelBenchSession.h"
 #include "QtWait.h"
 #include "SkinMenu.h"
 #include "SystemTrayMenu.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -125,22 +122,13 @@ BENCHMARK(BM_TrayMenuOpen)->Iterations(kRounds)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv) {
     // A bus and a HOME of the benchmark's own, and 20 product skins: the shipped one, 20 times.
-    lumo::test::TempHome home;
-    lumo::test::PrivateBus bus;
-    if (!bus.start()) {
-        std::fprintf(stderr, "could not start a private dbus-daemon\n");
+    lumo::bench::PanelBenchSession session;
+    if (!session.start())
         return 1;
-    }
-    const QString product = QString::fromStdString(home.path()) + QStringLiteral("/skins");
-    QDir().mkpath(product);
-    for (int i = 1; i <= kSkins; ++i) {
-        QFile::link(QStringLiteral(LUMO_SKINS_SOURCE_DIR "lumoime-default"),
-                    product + QStringLiteral("/skin-%1").arg(i, 2, 10, QLatin1Char('0')));
-    }
-    setenv("LUMO_SKIN_DIRS", qPrintable(product + QLatin1Char(':')), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    for (int i = 1; i <= kSkins; ++i)
+        session.installSkin("lumoime-default",
+                            QStringLiteral("skin-%1").arg(i, 2, 10, QLatin1Char('0')));
     setenv("QT_QUICK_BACKEND", "software", 0);
-    setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
 
     benchmark::Initialize(&argc, argv);
     int qtArgc = 1;

@@ -8,11 +8,10 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "QtWait.h"
+#include "TestDisplay.h"
 #include "TopLevel.h"
 #include "XGeometry.h"
 #include "XephyrScreens.h"
@@ -24,9 +23,7 @@ using lumo::test::qtWaitUntil;
 // The X server has to exist before the shared test main creates the QApplication.
 struct TestDisplay {
     TestDisplay() {
-        std::ifstream in("/proc/self/cmdline");
-        const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
-        if (cmdline.find("--gtest_list_tests") != std::string::npos)
+        if (lumo::test::listingTests())
             return;
 #ifdef LUMO_TWO_SCREENS
         started = server.start({{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}});

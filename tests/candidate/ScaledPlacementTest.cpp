@@ -9,14 +9,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "QtWait.h"
+#include "TestDisplay.h"
 #include "TopLevel.h"
 #include "XGeometry.h"
-#include "XvfbServer.h"
 
 namespace {
 
@@ -24,26 +22,20 @@ using lumo::test::qtWaitUntil;
 
 constexpr double kScale = LUMO_SCALE_FACTOR;
 
-// The X server and the scale have to exist before the shared test main creates the
+lumo::test::TestDisplay testDisplay("1920x1080x24");
+
+// The scale, like the X server, has to be set before the shared test main creates the
 // QApplication.
-struct TestDisplay {
-    TestDisplay() {
-        std::ifstream in("/proc/self/cmdline");
-        const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
-        if (cmdline.find("--gtest_list_tests") != std::string::npos)
+struct TestScale {
+    TestScale() {
+        if (!testDisplay.started)
             return;
-        started = server.start("1920x1080x24");
-        if (!started)
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("QT_SCALE_FACTOR", std::to_string(kScale).c_str(), 1);
         unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
         unsetenv("QT_SCREEN_SCALE_FACTORS");
     }
-    lumo::test::XvfbServer server;
-    bool started = false;
 };
-TestDisplay testDisplay;
+TestScale testScale;
 
 class HintWidget : public QWidget {
 public:

@@ -26,8 +26,8 @@
 #include "StandIns.h"
 #include "SystemTrayMenu.h"
 #include "TempDir.h"
+#include "TestDisplay.h"
 #include "TrayHost.h"
-#include "XvfbServer.h"
 #include "controller_fixture.h"
 
 // Readable failures.
@@ -51,21 +51,7 @@ using lumo::test::TrayMenuEntry;
 
 namespace {
 
-// The X server has to exist before the shared test main creates the QApplication.
-struct TestDisplay {
-    TestDisplay() {
-        std::ifstream in("/proc/self/cmdline");
-        const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
-        if (cmdline.find("--gtest_list_tests") != std::string::npos)
-            return;
-        started = server.start("1280x800x24");
-        if (started)
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-    lumo::test::XvfbServer server;
-    bool started = false;
-};
-TestDisplay testDisplay;
+lumo::test::TestDisplay testDisplay("1280x800x24");
 
 // What fcitx 4 registers: its logo, the input method, two statuses and the virtual keyboard.
 const QStringList kRegistration = {

@@ -11,8 +11,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
@@ -21,8 +19,8 @@
 #include "ChildProcess.h"
 #include "PanelProcesses.h"
 #include "QtWait.h"
+#include "TestDisplay.h"
 #include "TrayHost.h"
-#include "XvfbServer.h"
 #include "controller_peer.h"
 
 using lumo::test::childPanels;
@@ -34,21 +32,7 @@ using lumo::test::TrayMenuEntry;
 
 namespace {
 
-// The X server has to exist before the shared test main creates the QApplication.
-struct TestDisplay {
-    TestDisplay() {
-        std::ifstream in("/proc/self/cmdline");
-        const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
-        if (cmdline.find("--gtest_list_tests") != std::string::npos)
-            return;
-        started = server.start("1280x800x24");
-        if (started)
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-    lumo::test::XvfbServer server;
-    bool started = false;
-};
-TestDisplay testDisplay;
+lumo::test::TestDisplay testDisplay("1280x800x24");
 
 const char kPanelService[] = "org.kde.impanel";
 const char kControlService[] = "com.fcitx_revidada.hotel";

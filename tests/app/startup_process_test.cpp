@@ -60,13 +60,9 @@ protected:
     }
 
     void TearDown() override {
-        for (pid_t pid : childPanels())
-            ::kill(pid, SIGKILL);
-        waitPanelsEnded({}, 5000);
+        lumo::test::endPanels({display_, display_ + 1});
         for (const QString& name : owned_)
             QDBusConnection::sessionBus().unregisterService(name);
-        for (int d : {display_, display_ + 1})
-            ::unlink(panelLockPath(d).c_str());
         lumo::test::removeTree(dir_);
     }
 

@@ -9,7 +9,6 @@
 #include <QDBusReply>
 #include <QFile>
 
-#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -79,12 +78,9 @@ protected:
     }
 
     void TearDown() override {
-        for (pid_t pid : childPanels())
-            ::kill(pid, SIGKILL);
-        lumo::test::waitPanelsEnded({}, 5000);
+        lumo::test::endPanels({display_});
         setenv("PATH", oldPath_.c_str(), 1);
         peer_.connection().unregisterService(fcitxName_);
-        ::unlink(panelLockPath(display_).c_str());
     }
 
     pid_t ownerPid(const QString& service) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QString>
 #include <QStringList>
 
@@ -206,24 +208,32 @@ TEST(LookupTableTest, DefaultCopyAndAssign) {
 // fcitx5's own property strings, as Debian's fcitx5 5.0.21 sends them under the C and the zh_CN
 // locale, read as the panel's records and the states they mean.
 struct Fcitx5Case {
-    const char* wire;
+    std::string wire;
     KimpanelProperty expected;
     bool noClient;
     int toggle;  // 1 on, 0 off, -1 not a toggle
 };
+
+// A status that toggles, as fcitx5 sends it ("<wireKey>:<label>:<icon>::"), read under the
+// panel's `key`; `on` is the state it means.
+Fcitx5Case toggle(const char* wireKey, const char* key, const char* label, const char* icon,
+                  int on) {
+    return {std::string(wireKey) + ':' + label + ':' + icon + "::", prop(key, label, icon, ""),
+            false, on};
+}
 
 class Fcitx5PropertyParse : public ::testing::TestWithParam<Fcitx5Case> {};
 
 TEST_P(Fcitx5PropertyParse, MeansWhatFcitx5Says) {
     const Fcitx5Case& c = GetParam();
     const KimpanelProperty got =
-        FcitxDialect::parseProperty(QString::fromUtf8(c.wire), FcitxKind::Fcitx5);
+        FcitxDialect::parseProperty(QString::fromStdString(c.wire), FcitxKind::Fcitx5);
     EXPECT_EQ(got, c.expected) << got.toString().toStdString();
     EXPECT_EQ(FcitxDialect::isNoClient(got, FcitxKind::Fcitx5), c.noClient);
     EXPECT_EQ(FcitxDialect::toggleState(got), c.toggle);
     // fcitx 4 never sends these; read as its strings they mean no missing client.
-    EXPECT_FALSE(
-        FcitxDialect::isNoClient(String2Property(QString::fromUtf8(c.wire)), FcitxKind::Fcitx4));
+    EXPECT_FALSE(FcitxDialect::isNoClient(String2Property(QString::fromStdString(c.wire)),
+                                          FcitxKind::Fcitx4));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,38 +263,26 @@ INSTANTIATE_TEST_SUITE_P(
         Fcitx5Case{"/Fcitx/im:a:b:c:fcitx-lumoime:tip:menu,label=x",
                    prop("/Fcitx/im", "a:b:c", "fcitx-lumoime", "tip", "menu,label=x"), false, -1},
         // Width.
-        Fcitx5Case{"/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive::",
-                   prop("/Fcitx/fullwidth", "Half width Character", "fcitx-fullwidth-inactive", ""),
-                   false, 0},
-        Fcitx5Case{"/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active::",
-                   prop("/Fcitx/fullwidth", "Full width Character", "fcitx-fullwidth-active", ""),
-                   false, 1},
-        Fcitx5Case{"/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive::",
-                   prop("/Fcitx/fullwidth", "半角字符", "fcitx-fullwidth-inactive", ""), false, 0},
-        Fcitx5Case{"/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::",
-                   prop("/Fcitx/fullwidth", "全角字符", "fcitx-fullwidth-active", ""), false, 1},
+        toggle("/Fcitx/fullwidth", "/Fcitx/fullwidth", "Half width Character",
+               "fcitx-fullwidth-inactive", 0),
+        toggle("/Fcitx/fullwidth", "/Fcitx/fullwidth", "Full width Character",
+               "fcitx-fullwidth-active", 1),
+        toggle("/Fcitx/fullwidth", "/Fcitx/fullwidth", "半角字符", "fcitx-fullwidth-inactive", 0),
+        toggle("/Fcitx/fullwidth", "/Fcitx/fullwidth", "全角字符", "fcitx-fullwidth-active", 1),
         // Punctuation, under the panel's key.
-        Fcitx5Case{"/Fcitx/punctuation:Full width punctuation:fcitx-punc-active::",
-                   prop("/Fcitx/punc", "Full width punctuation", "fcitx-punc-active", ""), false,
-                   1},
-        Fcitx5Case{"/Fcitx/punctuation:Half width punctuation:fcitx-punc-inactive::",
-                   prop("/Fcitx/punc", "Half width punctuation", "fcitx-punc-inactive", ""), false,
-                   0},
-        Fcitx5Case{"/Fcitx/punctuation:全角标点:fcitx-punc-active::",
-                   prop("/Fcitx/punc", "全角标点", "fcitx-punc-active", ""), false, 1},
-        Fcitx5Case{"/Fcitx/punctuation:半角标点:fcitx-punc-inactive::",
-                   prop("/Fcitx/punc", "半角标点", "fcitx-punc-inactive", ""), false, 0},
+        toggle("/Fcitx/punctuation", "/Fcitx/punc", "Full width punctuation", "fcitx-punc-active",
+               1),
+        toggle("/Fcitx/punctuation", "/Fcitx/punc", "Half width punctuation", "fcitx-punc-inactive",
+               0),
+        toggle("/Fcitx/punctuation", "/Fcitx/punc", "全角标点", "fcitx-punc-active", 1),
+        toggle("/Fcitx/punctuation", "/Fcitx/punc", "半角标点", "fcitx-punc-inactive", 0),
         // Simplified and traditional output.
-        Fcitx5Case{"/Fcitx/chttrans:Simplified Chinese:fcitx-chttrans-inactive::",
-                   prop("/Fcitx/chttrans", "Simplified Chinese", "fcitx-chttrans-inactive", ""),
-                   false, 0},
-        Fcitx5Case{"/Fcitx/chttrans:Traditional Chinese:fcitx-chttrans-active::",
-                   prop("/Fcitx/chttrans", "Traditional Chinese", "fcitx-chttrans-active", ""),
-                   false, 1},
-        Fcitx5Case{"/Fcitx/chttrans:简体中文:fcitx-chttrans-inactive::",
-                   prop("/Fcitx/chttrans", "简体中文", "fcitx-chttrans-inactive", ""), false, 0},
-        Fcitx5Case{"/Fcitx/chttrans:繁体中文:fcitx-chttrans-active::",
-                   prop("/Fcitx/chttrans", "繁体中文", "fcitx-chttrans-active", ""), false, 1},
+        toggle("/Fcitx/chttrans", "/Fcitx/chttrans", "Simplified Chinese",
+               "fcitx-chttrans-inactive", 0),
+        toggle("/Fcitx/chttrans", "/Fcitx/chttrans", "Traditional Chinese", "fcitx-chttrans-active",
+               1),
+        toggle("/Fcitx/chttrans", "/Fcitx/chttrans", "简体中文", "fcitx-chttrans-inactive", 0),
+        toggle("/Fcitx/chttrans", "/Fcitx/chttrans", "繁体中文", "fcitx-chttrans-active", 1),
         Fcitx5Case{
             "/Fcitx/pinyin-prediction:预测:fcitx-remind-inactive:显示联想词组:",
             prop("/Fcitx/pinyin-prediction", "预测", "fcitx-remind-inactive", "显示联想词组"),

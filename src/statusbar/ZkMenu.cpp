@@ -7,9 +7,7 @@
 #include "ProgramLauncher.h"
 #include "QTMyIconStyle.h"
 #include "ZkAboutDialog.h"
-#ifdef LUMO_HAVE_FEEDBACK
 #include "ZkUserCbDialog.h"
-#endif
 
 using namespace ORVANE;
 
@@ -222,12 +220,8 @@ void ZkMenu::onTaskBoxContextMenuTriggerEvent(bool) {
 void ZkMenu::openFeedbackDialog() {
     // Every pick opens a fresh, empty dialog.
     usr_callback_dlg.reset();
-#ifdef LUMO_HAVE_FEEDBACK
     usr_callback_dlg = std::make_unique<ZkUserCbDialog>(nullptr);
     usr_callback_dlg->show();
-#else
-    LUMO_WARN("ZkMenu::openFeedbackDialog | built without the feedback dialog");
-#endif
 }
 
 void ZkMenu::onTaskBoxContextMenuHoveredEvent() {

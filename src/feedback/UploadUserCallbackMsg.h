@@ -39,14 +39,11 @@ public:
     // The codes in ascending order, joined by ","; nothing for an empty list.
     static void modeListToQString(QList<int> list, Param* params);
 
-    // Time stamp of the upload under way ("yyyyMMddhhmmsszzz").
-    QString currentTime() const { return m_curr_time; }
-
 signals:
     void userCallbackCB(const QString& code);
 
 private:
-    QString m_curr_time;
+    QString m_curr_time;  // stamp of the upload under way ("yyyyMMddhhmmsszzz"), its key base
     std::unique_ptr<ZkHttpRequest> m_pHttpRequest;
     QString m_configFile;
     QString m_endpoint;

@@ -14,17 +14,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "Settle.h"
 #include "SureDialog.h"
 #include "ZkUserCbDialog.h"
 
 namespace {
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool shoot(const QRect& area, const QString& file) {
     const QRect r = area.adjusted(-24, -24, 24, 24);

@@ -12,22 +12,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzTarget.h"
 #include "ImeGrpcClientMgrI.h"
 #include "ImeParamWire.h"
 #include "ime.pb.h"
 
 namespace {
 
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "EngineMessageFuzz: %s\n", what);
-        std::abort();
-    }
-}
+using lumo::fuzz::require;
 
 // What the stream reader does with the bytes of one message.
 bool readMessage(const uint8_t* data, size_t size, Ime::ImeParam* msg) {

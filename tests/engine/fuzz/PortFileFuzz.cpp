@@ -2,62 +2,25 @@
 // HOME, read as the link reads it before every connect attempt, then a port recorded into it.
 // Checked: the port read is the one the INI file holds; recording keeps a file that parsed
 // whole and reads back as the recorded port, and leaves a file that did not parse untouched.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzTarget.h"
 #include "ImeConfMgr.h"
 #include "IniFile.h"
 
-namespace {
-
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "PortFileFuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-std::string readFile(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    require(fd >= 0, "cannot open the port file");
-    require(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()),
-            "cannot write the port file");
-    close(fd);
-}
-
-// Memory-backed when the machine has it: the files of every run would otherwise go to disk.
-std::string scratchBase() {
-    struct stat st {};
-    return stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-}
-
-}  // namespace
+using lumo::fuzz::readFile;
+using lumo::fuzz::require;
+using lumo::fuzz::writeFile;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A HOME of this process's own: libFuzzer's jobs each have theirs.
-    std::string home = scratchBase() + "/lumo-port-fuzz-XXXXXX";
-    require(mkdtemp(&home[0]) != nullptr, "no scratch directory");
+    // A HOME of this process's own, for the whole run.
+    static const lumo::fuzz::ScratchDir scratch("lumo-port-fuzz");
+    const std::string& home = scratch.path();
     require(setenv("HOME", home.c_str(), 1) == 0, "HOME not set");
     const std::string dir = home + "/.config";
     require(mkdir(dir.c_str(), 0700) == 0 && mkdir((dir + "/orvane").c_str(), 0700) == 0,

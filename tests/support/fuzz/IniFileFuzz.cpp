@@ -2,59 +2,27 @@
 // about every section and key, then the content saved and loaded again. What a load kept must
 // survive the save: the same sections, keys, values, comments and right comments, and a second
 // save writes the same text.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "IniFile.h"
 
 namespace {
 
 using inifile::IniFile;
+using lumo::fuzz::readFile;
+using lumo::fuzz::require;
+using lumo::fuzz::ScratchDir;
 
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "IniFileFuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-// Memory-backed when the machine has it: the files of every run would otherwise go to disk.
-std::string scratchBase() {
-    struct stat st {};
-    return stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-}
-
-// Scratch files of this process: libFuzzer's jobs each have their own.
+// The two files of a run, in this process's scratch directory.
 const std::string& scratchPath(int n) {
-    static std::vector<std::string> paths;
-    if (paths.empty()) {
-        std::string dir = scratchBase() + "/lumo-ini-fuzz-XXXXXX";
-        require(mkdtemp(&dir[0]) != nullptr, "no scratch directory");
-        paths = {dir + "/first.ini", dir + "/second.ini"};
-    }
+    static const ScratchDir dir("lumo-ini-fuzz");
+    static const std::string paths[] = {dir.path() + "/first.ini", dir.path() + "/second.ini"};
     return paths[n];
-}
-
-std::string readFile(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return text;
 }
 
 // The (section, key) pairs of a saved file, in order. A saved file is plain: comment lines begin

@@ -5,7 +5,6 @@
 // backups never outnumber the configured count, and no file grows past its limit by more than
 // one line and its frame.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,42 +12,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DeraraRad_Cfg.h"
 #include "DeraraRad_Impl.h"
+#include "FuzzTarget.h"
 
 namespace {
 
 using namespace LUMO_DERARARAD;
+using lumo::fuzz::readFile;
+using lumo::fuzz::require;
+using lumo::fuzz::ScratchDir;
+using lumo::fuzz::writeFile;
 
 const char kMarker[] = "lumo-fuzz-last-line";
 
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "LogConfigFuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-// Memory-backed when the machine has it: the files of every run would otherwise go to disk.
-std::string scratchBase() {
-    struct stat st {};
-    return stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-}
-
-// This process's own directory: libFuzzer's jobs each have their own.
 const std::string& scratchDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        std::string path = scratchBase() + "/lumo-log-fuzz-XXXXXX";
-        require(mkdtemp(&path[0]) != nullptr, "no scratch directory");
-        dir = path;
-    }
-    return dir;
+    static const ScratchDir dir("lumo-log-fuzz");
+    return dir.path();
 }
 
 std::vector<std::string> listFiles() {
@@ -66,19 +50,6 @@ std::vector<std::string> listFiles() {
 void emptyScratchDir() {
     for (const std::string& name : listFiles())
         unlink((scratchDir() + "/" + name).c_str());
-}
-
-std::string readFile(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return text;
 }
 
 // The configured file name is kept when it is a plain name, placed in the scratch directory; a
@@ -116,13 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     emptyScratchDir();
     const std::string cfgPath = scratchDir() + "/log.ini";
-    {
-        const int fd = open(cfgPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        require(fd >= 0 && write(fd, input.data(), input.size()) ==
-                               static_cast<ssize_t>(input.size()),
-                "cannot write the configuration file");
-        close(fd);
-    }
+    writeFile(cfgPath, input);
 
     DeraraRad_Cfg_T cfg(scratchDir() + "/lumo.log", "Running Information", lgm_text);
     require(cfg.read_config("logger", cfgPath.c_str()) == 0, "the configuration file is not read");

@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QQuickWindow>
 #include <QRect>
 #include <QSGRendererInterface>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -21,6 +21,8 @@
 #include "Lumo_Log.h"
 #include "MainModel.h"
 #include "PanelAgent.h"
+#include "PanelSettings.h"
+#include "PanelSettingsWriter.h"
 #include "SkinBase.h"
 #include "SystemTrayMenu.h"
 #include "TopLevel.h"
@@ -44,21 +46,6 @@ int spotExtent(int v) {
     return qBound(0, v, kCoordMax);
 }
 
-// The panel's own settings file (user scope, native format: an INI file on Linux).
-class PanelSettings {
-public:
-    PanelSettings()
-        : mSettings(QSettings::NativeFormat, QSettings::UserScope,
-                    QStringLiteral("lumoime-revidada"), QStringLiteral("main")) {
-        QtCompat::useUtf8(mSettings);
-        mSettings.beginGroup(QStringLiteral("base"));
-    }
-    QSettings* operator->() { return &mSettings; }
-
-private:
-    QSettings mSettings;
-};
-
 }  // namespace
 
 MainController* MainController::mSelf = nullptr;
@@ -73,7 +60,7 @@ MainController* MainController::self() {
     return mSelf;
 }
 
-MainController::MainController() {
+MainController::MainController() : mSettingsWriter(std::make_unique<PanelSettingsWriter>()) {
     LUMO_INFO("MainController::MainController | ");
     connect(this, &MainController::onIMESelectSgl, this, &MainController::onIMESelectSglImpl);
     new ControlServiceAdaptor(this);
@@ -81,6 +68,7 @@ MainController::MainController() {
 
 MainController::~MainController() {
     LUMO_INFO("MainController::~MainController | ");
+    saveSettings();
     // The scene goes before the objects it binds to, so no binding ever reads a dead object.
     delete mView;
     mView = nullptr;
@@ -148,6 +136,10 @@ void MainController::init() {
     status_dialog = new zkstatusdialog(nullptr);
     status_dialog->setPanelAgent(mAgent);
     mTrayMenu->init();
+    // A restart ends this process at once, without returning through the event loop.
+    connect(mTrayMenu, &SystemTrayMenu::aboutToRestart, this, &MainController::saveSettings);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MainController::saveSettings);
 
     connect(mAgent, &PanelAgent::updateProperty, this, &MainController::updateProperty);
     connect(mAgent, &PanelAgent::updatePreeditText, this, &MainController::updatePreeditText);
@@ -205,17 +197,14 @@ void MainController::setLumoSkinName(const QString& skinName) {
 
 void MainController::storeSkinName(QString& field, const char* key, const QString& skinName) {
     field = skinName;
-    PanelSettings settings;
-    settings->setValue(QLatin1String(key), skinName);
-    // Written out here, on the GUI thread: a pick is rare and the file small, and a restart
-    // ends the process at once, which a write left to another thread would not survive.
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        LUMO_WARN(
-            "MainController::storeSkinName | cannot save %s in %s: the choice holds until "
-            "the panel ends",
-            key, qUtf8Printable(settings->fileName()));
+    // Written out shortly, after the window has been repainted in the new skin; a quit or a
+    // restart writes it before the process ends.
+    mSettingsWriter->setValue(QLatin1String(key), skinName);
     mModel->setShowLookupTable(mModel->showLookupTable());
+}
+
+void MainController::saveSettings() {
+    mSettingsWriter->flush();
 }
 
 void MainController::setSkinBase(SkinBase* skin, int skinType) {

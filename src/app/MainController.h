@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include "KimpanelLookupTable.h"
 #include "KimpanelProperty.h"
@@ -10,6 +11,7 @@
 
 class MainModel;
 class PanelAgent;
+class PanelSettingsWriter;
 class QQuickWidget;
 class QSystemTrayIcon;
 class SkinBase;
@@ -37,6 +39,9 @@ public:
     // Installs a loaded skin (taking ownership) and reloads the scene with it.
     void setSkinBase(SkinBase* skin, int skinType);
     void setLumoSkinBase(SkinBase* skin, int skinType);
+    // Writes the settings changed since the last write to disk now (they go out by themselves
+    // a moment after each change, and before the process ends).
+    void saveSettings();
 
     Q_INVOKABLE void getPrevPage();
     Q_INVOKABLE void getNextPage();
@@ -105,4 +110,5 @@ private:
     QString mSkinName;
     QString mLumoSkinName;
     zkstatusdialog* status_dialog = nullptr;  // owned
+    std::unique_ptr<PanelSettingsWriter> mSettingsWriter;
 };

@@ -289,5 +289,6 @@ void SystemTrayMenu::startChildApp(const char* file, const char* const* argv) {
 
 void SystemTrayMenu::restart() {
     LUMO_INFO("SystemTrayMenu::restart | ");
+    emit aboutToRestart();
     replaceProcess("lumoime-revidada");
 }

@@ -35,6 +35,10 @@ public:
     // program name and ends with a null pointer.
     static void startChildApp(const char* file, const char* const* argv);
 
+signals:
+    // Just before restart() ends this process: the last chance to write anything out.
+    void aboutToRestart();
+
 public slots:
     void registerProperties(const QList<KimpanelProperty>& props);
     void updateProperty(const KimpanelProperty& prop);

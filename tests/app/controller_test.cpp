@@ -19,9 +19,12 @@
 #include <limits>
 #include <thread>
 #include <utility>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Lumo_Log.h"
+#include "SystemTrayMenu.h"
 #include "TempDir.h"
 #include "controller_fixture.h"
 #include "QtCompat.h"
@@ -489,6 +492,20 @@ TEST_F(ControllerTest, ControlServiceOwnedElsewhereFailsWithoutTrayIcon) {
     ASSERT_TRUE(serve());
 }
 
+namespace {
+
+// What is stored under "base" in the panel's settings file, as a fresh reader sees it.
+QString storedSkinName(const char* key) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                       QStringLiteral("lumoime-revidada"), QStringLiteral("main"));
+    QtCompat::useUtf8(settings);
+    EXPECT_TRUE(settings.fileName().startsWith(QString::fromLocal8Bit(qgetenv("HOME"))));
+    return settings.value(QStringLiteral("base/") + QLatin1String(key)).toString();
+}
+
+}  // namespace
+
+// The names are written out a moment after the pick, once the window shows the new skin.
 TEST_F(ControllerTest, SkinNamesPersistInTheSettings) {
     EXPECT_EQ(ctrl->getSkinName(), QStringLiteral("revidada-dark1"));
     EXPECT_EQ(ctrl->getLumoSkinName(), QStringLiteral("lumoime-default"));
@@ -498,14 +515,41 @@ TEST_F(ControllerTest, SkinNamesPersistInTheSettings) {
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(ctrl->getSkinName(), QStringLiteral("深色"));
 
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("lumoime-revidada"), QStringLiteral("main"));
-    QtCompat::useUtf8(settings);
-    EXPECT_TRUE(settings.fileName().startsWith(QString::fromLocal8Bit(qgetenv("HOME"))));
-    EXPECT_EQ(settings.value(QStringLiteral("base/CurtSkinType")).toString(),
-              QStringLiteral("深色"));
-    EXPECT_EQ(settings.value(QStringLiteral("base/CurtLumoSkinType")).toString(),
-              QStringLiteral("lumoime-blue"));
+    EXPECT_TRUE(qtWaitUntil([] {
+        return storedSkinName("CurtSkinType") == QStringLiteral("深色") &&
+               storedSkinName("CurtLumoSkinType") == QStringLiteral("lumoime-blue");
+    }));
+}
+
+// A pick the panel has not written out yet is written before the panel ends: when the
+// controller goes at the end of the event loop (quit), and when a restart replaces the process.
+TEST_F(ControllerTest, SkinNamePickedJustBeforeQuitIsSaved) {
+    ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
+    ctrl->setSkinName(QStringLiteral("深色"));
+    delete ctrl;  // no event loop ran in between
+    ctrl = nullptr;
+    EXPECT_EQ(storedSkinName("CurtLumoSkinType"), QStringLiteral("lumoime-blue"));
+    EXPECT_EQ(storedSkinName("CurtSkinType"), QStringLiteral("深色"));
+}
+
+TEST_F(ControllerTest, SkinNamePickedJustBeforeRestartIsSaved) {
+    // The restart starts the program by name from PATH: an empty directory, so that no panel
+    // is started; this process ends all the same.
+    const std::string emptyDir = lumo::test::makeTempDir("ctrl-restart-path");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
+        ::setenv("PATH", emptyDir.c_str(), 1);
+        ctrl->getTrayMenu()->restart();
+        ::_exit(3);  // restart() returned: it could not fork
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(storedSkinName("CurtLumoSkinType"), QStringLiteral("lumoime-blue"));
+    lumo::test::removeTree(emptyDir);
 }
 
 // A settings file that cannot be written loses the choice at the next start: the user is told
@@ -524,12 +568,15 @@ TEST_F(ControllerTest, SkinNameThatCannotBeSavedIsLogged) {
     ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
     EXPECT_EQ(ctrl->getLumoSkinName(), QStringLiteral("lumoime-blue"));
 
-    std::ifstream in(log);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_NE(text.find("MainController::storeSkinName | cannot save CurtLumoSkinType in " +
-                        file.toStdString()),
-              std::string::npos)
-        << text;
+    const std::string expected =
+        "PanelSettingsWriter::flush | cannot save CurtLumoSkinType in " + file.toStdString();
+    std::string text;
+    EXPECT_TRUE(qtWaitUntil([&] {
+        std::ifstream in(log);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        return text.find(expected) != std::string::npos;
+    })) << text;
+    EXPECT_EQ(ctrl->getLumoSkinName(), QStringLiteral("lumoime-blue"));
     QDir(file).removeRecursively();
     lumo::test::removeTree(dir);
 }

@@ -13,6 +13,7 @@
 #include "MainController.h"
 #include "MainModel.h"
 #include "MyAction.h"
+#include "QtWait.h"
 #include "SkinFcitx.h"
 #include "SkinMenu.h"
 #include "TempDir.h"
@@ -21,6 +22,8 @@
 #include "QtCompat.h"
 
 namespace {
+
+using lumo::test::qtWaitUntil;
 
 // Temporary stand-ins for the product, user, share and fcitx skin directories.
 class SkinTree {
@@ -176,7 +179,7 @@ TEST_F(SkinMenuTest, UnknownStoredNameLoadsAndStoresTheFirstSkin) {
     EXPECT_TRUE(list[0].checked);
     EXPECT_FALSE(list[1].checked);
     EXPECT_EQ(ctrl->getSkinName(), "eta");
-    EXPECT_EQ(storedSetting("CurtSkinType"), "eta");
+    EXPECT_TRUE(qtWaitUntil([] { return storedSetting("CurtSkinType") == "eta"; }));
     EXPECT_EQ(ctrl->getLumoSkinName(), lumoBefore);  // the other slot is untouched
     MainModel::self()->setIsHorizontal(true);
     EXPECT_EQ(publishedSkin()->fontSize(), 17);
@@ -233,7 +236,7 @@ TEST_F(SkinMenuTest, PickLoadsAFreshSkinEachTime) {
     MainModel::self()->setIsHorizontal(true);
     EXPECT_EQ(second->fontSize(), 16);
     EXPECT_EQ(ctrl->getLumoSkinName(), "two");
-    EXPECT_EQ(storedSetting("CurtLumoSkinType"), "two");
+    EXPECT_TRUE(qtWaitUntil([] { return storedSetting("CurtLumoSkinType") == "two"; }));
     EXPECT_EQ(ctrl->getSkinName(), generalBefore);
 
     // The same entry again: another fresh object.
@@ -250,7 +253,7 @@ TEST_F(SkinMenuTest, PickInTheGeneralSlotStoresTheGeneralName) {
     SkinMenu menu("Skin", nullptr, tree.source());
     menu.actions().at(1)->trigger();
     EXPECT_EQ(ctrl->getSkinName(), "theirs");
-    EXPECT_EQ(storedSetting("CurtSkinType"), "theirs");
+    EXPECT_TRUE(qtWaitUntil([] { return storedSetting("CurtSkinType") == "theirs"; }));
     EXPECT_EQ(ctrl->getLumoSkinName(), lumoBefore);
     MainModel::self()->setIsHorizontal(true);
     EXPECT_EQ(publishedSkin()->fontSize(), 20);

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../BenchStats.h"
 #include "MainController.h"
 #include "MainModel.h"
 #include "PanelBenchSession.h"
@@ -135,15 +136,10 @@ Panel* gPanel = nullptr;
 double gTransitMedian = 0;
 
 void report(benchmark::State& state, const char* name, const std::vector<double>& samples) {
-    const Stats s = stats(samples);
-    state.counters["median_ms"] = s.median;
-    state.counters["p99_ms"] = s.p99;
-    if (gTransitMedian > 0) {
-        state.counters["median_x_transit"] = s.median / gTransitMedian;
+    const lumo::bench::Stats s =
+        lumo::bench::report(state, name, samples, gTransitMedian, "median_x_transit");
+    if (gTransitMedian > 0)
         state.counters["p99_x_transit"] = s.p99 / gTransitMedian;
-    }
-    std::fprintf(stderr, "%s: median %.3f ms, p99 %.3f ms over %zu\n", name, s.median, s.p99,
-                 samples.size());
 }
 
 void BM_BusTransit(benchmark::State& state) {

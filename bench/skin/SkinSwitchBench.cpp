@@ -84,13 +84,7 @@ Panel* gPanel = nullptr;
 double gRepaintMedian = 0;
 
 void report(benchmark::State& state, const char* name, const std::vector<double>& samples) {
-    const lumo::bench::Stats s = stats(samples);
-    state.counters["median_ms"] = s.median;
-    state.counters["p99_ms"] = s.p99;
-    if (gRepaintMedian > 0)
-        state.counters["median_x_repaint"] = s.median / gRepaintMedian;
-    std::fprintf(stderr, "%s: median %.3f ms, p99 %.3f ms over %zu\n", name, s.median, s.p99,
-                 samples.size());
+    lumo::bench::report(state, name, samples, gRepaintMedian, "median_x_repaint");
 }
 
 void BM_Repaint(benchmark::State& state) {

@@ -69,13 +69,7 @@ double openAndTime(const QList<QMenu*>& menus) {
 double gBareMedian = 0;
 
 void report(benchmark::State& state, const char* name, const std::vector<double>& samples) {
-    const lumo::bench::Stats s = stats(samples);
-    state.counters["median_ms"] = s.median;
-    state.counters["p99_ms"] = s.p99;
-    if (gBareMedian > 0)
-        state.counters["median_x_bare"] = s.median / gBareMedian;
-    std::fprintf(stderr, "%s: median %.3f ms, p99 %.3f ms over %zu\n", name, s.median, s.p99,
-                 samples.size());
+    lumo::bench::report(state, name, samples, gBareMedian, "median_x_bare");
 }
 
 void BM_BareMenu(benchmark::State& state) {

@@ -21,8 +21,6 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -38,12 +36,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kUpdates = 1000;
+using lumo::bench::Clock;
+using lumo::bench::ms;
+using lumo::bench::stats;
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+constexpr int kUpdates = 1000;
 
 QStringList pageWords(int page) {
     static const QStringList pool = {
@@ -86,20 +83,6 @@ TopLevel* findTopLevel() {
         if (auto* t = qobject_cast<TopLevel*>(w))
             return t;
     return nullptr;
-}
-
-struct Stats {
-    double median = 0, p99 = 0;
-};
-
-Stats stats(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    Stats s;
-    if (v.empty())
-        return s;
-    s.median = v[v.size() / 2];
-    s.p99 = v[std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99))];
-    return s;
 }
 
 // The panel, serving, with an fcitx-like peer on its own connection in the same process.

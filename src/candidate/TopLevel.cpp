@@ -45,10 +45,12 @@ void TopLevel::setCenterWidget(QWidget* w) {
 void TopLevel::setSpotRect(const QRect& rect) {
     m_spotRect = rect;
     m_spotKnown = true;
+    m_anchor = rect;
     updateLocation();
 }
 
 void TopLevel::forgetSpot() {
+    // An open window keeps its place; the next showing looks for the pointer.
     m_spotKnown = false;
 }
 
@@ -77,6 +79,14 @@ void TopLevel::resizeEvent(QResizeEvent* event) {
 void TopLevel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     setMask(QRegion(rect()));
+    if (!m_spotKnown) {
+        // The pointer is where the user looks when no text cursor is known; taken as an empty
+        // spot, the window opens just below it. Read once per showing: the window must not
+        // follow the pointer while the user types on.
+        const QPoint pointer = QCursor::pos();
+        const QScreen* at = QGuiApplication::screenAt(pointer);
+        m_anchor = QRect(at ? DevicePixels::toDevice(pointer, at) : pointer, QSize(0, 0));
+    }
     updateLocation();
 }
 
@@ -85,14 +95,7 @@ void TopLevel::showEvent(QShowEvent* event) {
 void TopLevel::updateLocation() {
     if (!isVisible())
         return;
-    QRect spot = m_spotRect;
-    if (!m_spotKnown) {
-        // The pointer is where the user looks when no text cursor is known; taken as an empty
-        // spot, the window opens just below it.
-        const QPoint pointer = QCursor::pos();
-        const QScreen* at = QGuiApplication::screenAt(pointer);
-        spot = QRect(at ? DevicePixels::toDevice(pointer, at) : pointer, QSize(0, 0));
-    }
+    const QRect& spot = m_anchor;
     QScreen* screen = DevicePixels::screenAt(spot.topLeft());
     if (!screen) {
         LUMO_WARN("TopLevel::updateLocation | no screen");

@@ -44,4 +44,7 @@ private:
     QPointer<QWidget> m_widget;
     QRect m_spotRect;  // as fcitx reports it: X11 device pixels
     bool m_spotKnown = false;
+    // What the window is placed beside, in device pixels: the spot, or while none is known the
+    // pointer as it was when the window opened.
+    QRect m_anchor;
 };

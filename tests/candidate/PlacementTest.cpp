@@ -157,6 +157,30 @@ TEST_F(PlacementTest, BeforeAnySpotTheWindowOpensAtThePointer) {
     EXPECT_EQ(window.pos(), QPoint(900, 980));  // no room below: above the pointer
 }
 
+// Without a spot the window stays where it opened while the user types on: each new page
+// resizes it, and the pointer, moved meanwhile, must not take it along. A spot forgotten while
+// the window is open (its client lost the focus) does not move it either.
+TEST_F(PlacementTest, WithoutASpotTheOpenWindowStaysWhereItOpened) {
+    QCursor::setPos(700, 400);
+    ASSERT_TRUE(qtWaitUntil([&] { return QCursor::pos() == QPoint(700, 400); }));
+    window.setTopLevelVisible(false, false, true);
+    ASSERT_TRUE(qtWaitUntil([&] { return window.size() == QSize(300, 60); }));
+    ASSERT_EQ(window.pos(), QPoint(700, 410));
+
+    QCursor::setPos(300, 200);
+    ASSERT_TRUE(qtWaitUntil([&] { return QCursor::pos() == QPoint(300, 200); }));
+    view.setHint(QSize(360, 60));
+    ASSERT_TRUE(qtWaitUntil([&] { return window.size() == QSize(360, 60); }));
+    EXPECT_EQ(window.pos(), QPoint(700, 410));
+
+    window.setSpotRect({100, 500, 2, 20});
+    ASSERT_EQ(window.pos(), QPoint(100, 530));
+    window.forgetSpot();
+    view.setHint(QSize(300, 60));
+    ASSERT_TRUE(qtWaitUntil([&] { return window.size() == QSize(300, 60); }));
+    EXPECT_EQ(window.pos(), QPoint(100, 530));
+}
+
 TEST_F(PlacementTest, FollowsTheCentreWidgetAndPlacesAgainOnResize) {
     window.show();
     window.setSpotRect({100, 1050, 2, 20});

@@ -8,9 +8,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
-#include <QQuickWindow>
 #include <QRect>
-#include <QSGRendererInterface>
 #include <QSystemTrayIcon>
 #include <QUrl>
 

@@ -336,3 +336,29 @@ TEST_F(SceneTest, MarkupInACandidateIsShownLiterally) {
         QStringLiteral("&lt;i&gt;斜&lt;/i&gt;")));
     EXPECT_TRUE(candidate(2)->property("text").toString().contains(QStringLiteral("&amp;lt;")));
 }
+
+// fcitx may send a new preedit (or only move its caret) with nothing else changing: the window
+// must still fit the text, growing for a longer one and shrinking back for a shorter one.
+TEST_F(SceneTest, WindowFollowsThePreeditAlone) {
+    installSkin();
+    ctrl->updatePreeditText(QStringLiteral("n"), {});
+    ctrl->showPreedit(true);
+    QQuickItem* input = item("inputString");
+    const qreal narrow = root()->width();
+    EXPECT_EQ(narrow, std::ceil(5 + w(input) + 5));
+
+    ctrl->updatePreeditText(QStringLiteral("nihaozhongguorenmin wo ai beijing"), {});
+    EXPECT_EQ(root()->width(), std::ceil(5 + w(input) + 5));
+    EXPECT_GT(root()->width(), narrow + 100);
+    ASSERT_TRUE(viewFollowsRoot());
+
+    // The caret mark past the end pads the text: the window widens with it.
+    const qreal before = root()->width();
+    ctrl->updatePreeditCaret(60);
+    EXPECT_GT(root()->width(), before);
+    EXPECT_EQ(root()->width(), std::ceil(5 + w(input) + 5));
+
+    ctrl->updatePreeditText(QStringLiteral("n"), {});
+    EXPECT_EQ(root()->width(), narrow);
+    ASSERT_TRUE(viewFollowsRoot());
+}

@@ -236,6 +236,10 @@ Rectangle {
         textFormat: Text.PlainText
         font.pixelSize: mainWindow.textPixelSize
         color: mainSkin.inputColor
+        // The preedit may change on its own (a new text, a caret move) with nothing else to
+        // announce a new size: the window follows the text's own measure.
+        onWidthChanged: mainWindow.updateSize()
+        onHeightChanged: mainWindow.updateSize()
     }
 
     MouseArea {

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QTextStream>
 #include <iterator>
 
@@ -15,6 +17,13 @@
 namespace {
 
 const char kSkinFile[] = "fcitx_skin.conf";
+
+// Skins come from anywhere (a user's own skin folder, themes passed around), and the scene
+// decodes their images whole on the GUI thread. A few hundred kilobytes of PNG can declare a
+// picture of 30000 by 30000 pixels that takes gigabytes once decoded, so an image is held to
+// what a skin can use: at most this many pixels a side and in all.
+constexpr int kMaxImageSide = 4096;
+constexpr qint64 kMaxImagePixels = 4096LL * 1024;
 
 enum class Section { None, Font, InputBar, FontVertical, InputBarVertical };
 
@@ -105,18 +114,6 @@ const KeyRule* findRule(Section section, const QString& key) {
     return nullptr;
 }
 
-void apply(SkinBase& skin, const KeyRule& rule, int set, const QString& value,
-           const QString& skinPath) {
-    if (rule.integer[set])
-        (skin.*rule.integer[set])(value.toInt(nullptr, 10));
-    else if (rule.colour[set])
-        (skin.*rule.colour[set])(SkinBase::value2color(value));
-    else if (rule.image)
-        (skin.*rule.text[set])(QStringLiteral("file:/") + skinPath + value);
-    else
-        (skin.*rule.text[set])(value);
-}
-
 // Opens without waiting and only a plain file, so that a FIFO or a device put under the
 // skin's file name can neither block the panel nor feed it without end.
 bool openPlainFile(const QString& fileName, QFile& file) {
@@ -130,6 +127,48 @@ bool openPlainFile(const QString& fileName, QFile& file) {
         return false;
     }
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
+// Why the scene must not be given the image file `path`, or an empty text when it may. Only
+// the header is read. A missing file is left to the scene, which shows nothing for it; a FIFO
+// or a device would block or feed the scene's reader for ever.
+QString imageRefusal(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return QString();
+    QFile file;
+    if (!openPlainFile(path, file))
+        return QStringLiteral("not a readable plain file");
+    QImageReader reader(&file);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+                           static_cast<qint64>(size.width()) * size.height() > kMaxImagePixels)) {
+        return QStringLiteral(
+                   "%1x%2 pixels, more than a skin image may have (%3 a side, %4 in all)")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxImageSide)
+            .arg(kMaxImagePixels);
+    }
+    return QString();
+}
+
+void apply(SkinBase& skin, const KeyRule& rule, int set, const QString& value,
+           const QString& skinPath) {
+    if (rule.integer[set]) {
+        (skin.*rule.integer[set])(value.toInt(nullptr, 10));
+    } else if (rule.colour[set]) {
+        (skin.*rule.colour[set])(SkinBase::value2color(value));
+    } else if (rule.image) {
+        const QString refusal = imageRefusal(skinPath + value);
+        if (refusal.isEmpty()) {
+            (skin.*rule.text[set])(QStringLiteral("file:/") + skinPath + value);
+        } else {
+            LUMO_WARN("SkinFcitx::loadSkin | %s %s left out: %s", rule.key,
+                      qUtf8Printable(skinPath + value), qUtf8Printable(refusal));
+        }
+    } else {
+        (skin.*rule.text[set])(value);
+    }
 }
 
 // The lines of the skin file: only the four sections and their keys count.

@@ -269,6 +269,69 @@ TEST(SkinFcitx, UnreadableFileLeavesDefaults) {
     }
 }
 
+// The IHDR chunk's checksum, which the PNG reader verifies before it believes the header.
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xff);
+    return b;
+}
+
+// The start of a PNG that declares a picture of w by h pixels: what a reader sees before it
+// starts decoding (a decompression bomb of 30000 by 30000 grey pixels is under a megabyte).
+QByteArray pngHeader(quint32 w, quint32 h) {
+    QByteArray ihdr = "IHDR" + bigEndian(w) + bigEndian(h);
+    ihdr.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+    const QByteArray idat = "IDAT";  // empty: the header is all a reader looks at first
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr)) +
+           bigEndian(0) + idat + bigEndian(crc32(idat));
+}
+
+// Images are decoded whole, on the GUI thread: one that would block it (a FIFO) or take an
+// enormous amount of memory is left out with a warning; everything else stays as the file says.
+TEST(SkinFcitx, ImagesThatCannotBeShownSafelyAreLeftOut) {
+    SkinDir dir;
+    dir.write(
+        "[SkinInputBar]\nBackImg=bomb.png\nTipsImg=fifo.png\nBackArrow=good.png\n"
+        "ForwardArrow=missing.png\n[SkinInputBarVertical]\nBackImg=wide.png\n"
+        "TipsImg=folder.png\nBackArrow=edge.png\n");
+    auto writeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.path() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    writeFile("bomb.png", pngHeader(30000, 30000));
+    writeFile("wide.png", pngHeader(1000000, 1));
+    ASSERT_EQ(::mkfifo((dir.path() + "fifo.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(dir.path() + "folder.png"));
+    ASSERT_TRUE(QImage(20, 10, QImage::Format_ARGB32).save(dir.path() + "good.png"));
+    ASSERT_TRUE(QImage(4096, 1, QImage::Format_ARGB32).save(dir.path() + "edge.png"));
+
+    auto skin = std::make_shared<SkinFcitx>();
+    const QString path = dir.path();
+    ASSERT_TRUE(lumo::test::finishesWithin(5000, [skin, path] { skin->loadSkin(path); }))
+        << "a FIFO named as an image blocked the loader";
+    setHorizontal(true);
+    EXPECT_TRUE(skin->inputBackImg().isEmpty()) << skin->inputBackImg().toStdString();
+    EXPECT_TRUE(skin->tipsImg().isEmpty()) << skin->tipsImg().toStdString();
+    EXPECT_EQ(skin->backArrowImg(), dir.url("good.png"));
+    EXPECT_EQ(skin->forwardArrowImg(), dir.url("missing.png"));  // nothing to show, no harm
+    setHorizontal(false);
+    EXPECT_TRUE(skin->inputBackImg().isEmpty()) << skin->inputBackImg().toStdString();
+    EXPECT_TRUE(skin->tipsImg().isEmpty()) << skin->tipsImg().toStdString();
+    EXPECT_EQ(skin->backArrowImg(), dir.url("edge.png"));
+}
+
 TEST(SkinFcitx, MissingDirectoryLeavesDefaults) {
     SkinFcitx skin;
     EXPECT_FALSE(skin.loadSkin("/nonexistent-skin-dir/"));

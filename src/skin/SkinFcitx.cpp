@@ -25,6 +25,10 @@ const char kSkinFile[] = "fcitx_skin.conf";
 constexpr int kMaxImageSide = 4096;
 constexpr qint64 kMaxImagePixels = 4096LL * 1024;
 
+// A skin file is a few kilobytes; read whole and decoded to text, one of gigabytes would take
+// the panel's memory (and the stored skin is loaded at every start).
+constexpr qint64 kMaxSkinFileBytes = 1024 * 1024;
+
 enum class Section { None, Font, InputBar, FontVertical, InputBarVertical };
 
 // One recognised key: the setter of its horizontal ([0]) and vertical ([1]) field. Exactly one
@@ -214,8 +218,16 @@ bool SkinFcitx::loadSkin(const QString& skinPath) {
                   qUtf8Printable(fileName));
         return false;
     }
-    const QByteArray data = file.readAll();
+    // Read up to one byte past the bound, so that a file growing meanwhile is caught too.
+    const QByteArray data = file.read(kMaxSkinFileBytes + 1);
     file.close();
+    if (data.size() > kMaxSkinFileBytes) {
+        LUMO_WARN(
+            "SkinFcitx::loadSkin | %s is larger than a skin file may be (%lld bytes), the skin "
+            "keeps its defaults",
+            qUtf8Printable(fileName), static_cast<long long>(kMaxSkinFileBytes));
+        return false;
+    }
     readSkinData(*this, data, skinPath);
     return true;
 }

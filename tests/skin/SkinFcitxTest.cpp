@@ -332,6 +332,25 @@ TEST(SkinFcitx, ImagesThatCannotBeShownSafelyAreLeftOut) {
     EXPECT_EQ(skin->backArrowImg(), dir.url("edge.png"));
 }
 
+// A skin file is a few kilobytes. One of gigabytes (a damaged or hostile skin) was read and
+// decoded whole: the panel ran out of memory and died at every start while it was the
+// stored skin. It is refused like an unreadable one; one just within the bound still loads.
+TEST(SkinFcitx, OversizedFileIsRefusedWithItsDefaults) {
+    const QByteArray text = "[SkinFont]\nFontSize=20\n";
+    SkinDir oversized, largest;
+    oversized.write(text);
+    largest.write(text);
+    const qint64 bound = 1024 * 1024;
+    ASSERT_TRUE(QFile(oversized.path() + "fcitx_skin.conf").resize(bound + 1));  // sparse
+    ASSERT_TRUE(QFile(largest.path() + "fcitx_skin.conf").resize(bound));
+
+    SkinFcitx skin;
+    EXPECT_FALSE(skin.loadSkin(oversized.path()));
+    expectSkin(skin, {}, oversized, "oversized");
+    EXPECT_TRUE(skin.loadSkin(largest.path()));
+    expectSkin(skin, {{"fontSize", 20, 20}}, largest, "largest");
+}
+
 TEST(SkinFcitx, MissingDirectoryLeavesDefaults) {
     SkinFcitx skin;
     EXPECT_FALSE(skin.loadSkin("/nonexistent-skin-dir/"));

@@ -5,10 +5,7 @@ lumo_add_gtest(startup_test
             ${CMAKE_CURRENT_LIST_DIR}/startup_process_test.cpp
     LIBS lumo_app Qt::DBus
     QT_MAIN)
-add_dependencies(startup_test lumoime-revidada)
+add_dependencies(startup_test lumoime-revidada lumo_translations)
 target_compile_definitions(startup_test PRIVATE
-    LUMO_PANEL_BINARY="$<TARGET_FILE:lumoime-revidada>")
-if(TARGET lumo_translations)
-    add_dependencies(startup_test lumo_translations)
-    target_compile_definitions(startup_test PRIVATE LUMO_ZH_CN_QM="${LUMO_ZH_CN_QM}")
-endif()
+    LUMO_PANEL_BINARY="$<TARGET_FILE:lumoime-revidada>"
+    LUMO_ZH_CN_QM="${LUMO_ZH_CN_QM}")

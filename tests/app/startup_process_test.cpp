@@ -397,7 +397,6 @@ TEST_P(StartupTranslationTest, ChineseTranslationIsLoadedOnlyForZhCN) {
     EXPECT_EQ(out.find("load qm error.") != std::string::npos, GetParam().loads) << out;
 }
 
-#ifdef LUMO_ZH_CN_QM
 // The translation as built, seen by the real program where it is installed: in a mount namespace
 // of its own the panel finds the share directory overlaid with a scratch layer holding the
 // built file, so nothing is written to the real directory. Needs the right to mount.
@@ -434,7 +433,6 @@ TEST_F(StartupProcessTest, BuiltTranslationIsLoadedUnderZhCN) {
     EXPECT_NE(out.find(qm + "\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("load qm error."), std::string::npos) << out;
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Locales, StartupTranslationTest,
                          ::testing::Values(Locale{"zh_CN.UTF-8", true}, Locale{"C", false},

@@ -3,17 +3,13 @@
 // with the panel's INI reader and with Qt's, so that either reader finds the same values.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSettings>
 #include <QString>
 
 #include "IniFile.h"
-
-#ifdef LUMO_HAVE_DIALOGS
-#include <QLabel>
-
-#include "ZkAboutDialog.h"
 #include "QtCompat.h"
-#endif
+#include "ZkAboutDialog.h"
 
 namespace {
 
@@ -79,7 +75,6 @@ TEST(ConfigFile, LimitAndVersionsAreUsable) {
     EXPECT_EQ(version, std::string("v ") + LUMO_PROJECT_VERSION);
 }
 
-#ifdef LUMO_HAVE_DIALOGS
 TEST(ConfigFile, AboutDialogShowsTheInstalledValues) {
     ZkAboutDialog about(nullptr, QStringLiteral(LUMO_CONFIG_INI));
     auto label = [&](const char* name) {
@@ -92,6 +87,5 @@ TEST(ConfigFile, AboutDialogShowsTheInstalledValues) {
     EXPECT_NE(label("UserProtocolLabel").find("https://lumoime.invalid/PLACEHOLDER/agreement"),
               std::string::npos);
 }
-#endif
 
 }  // namespace

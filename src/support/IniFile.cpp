@@ -31,9 +31,14 @@ int openPlainFile(const std::string& path, int flags) {
     return fd;
 }
 
-// Reads the whole file; false when it cannot be opened or is not a plain file. Opened without
-// waiting, so that a FIFO put under the name cannot block the reader, and a device such as
-// /dev/zero cannot feed it without end.
+// The files read here (the panel's configuration, the engine's port file) hold a few
+// kilobytes. One of gigabytes, read and parsed whole, would take the process's memory and a
+// core for minutes; it is refused as a file that cannot be read.
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+// Reads the whole file; false when it cannot be opened, is not a plain file or is larger than
+// kMaxFileBytes (errno EFBIG). Opened without waiting, so that a FIFO put under the name cannot
+// block the reader, and a device such as /dev/zero cannot feed it without end.
 bool readWholeFile(const std::string& path, std::string* text) {
     const int fd = openPlainFile(path, O_RDONLY);
     if (fd < 0)
@@ -43,6 +48,12 @@ bool readWholeFile(const std::string& path, std::string* text) {
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
+            if (text->size() + static_cast<size_t>(n) > kMaxFileBytes) {
+                text->clear();
+                ok = false;
+                errno = EFBIG;
+                break;
+            }
             text->append(buf, static_cast<size_t>(n));
         } else if (n == 0) {
             break;

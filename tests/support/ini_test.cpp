@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "IniFile.h"
@@ -105,6 +106,27 @@ TEST_F(IniTest, MissingFileOrDirectoryGivesOpenFailure) {
     EXPECT_EQ(ini.GetErrMsg(), "open" + missing + " file failed");
     EXPECT_EQ(ini.Load(dir_), 6);
     EXPECT_EQ(ini.GetErrMsg(), "open" + dir_ + " file failed");
+}
+
+// The files read with this class are a few kilobytes. A damaged one of gigabytes was read and
+// parsed whole: the panel took gigabytes of memory and a core at every start (it reads its
+// configuration file then). Above 16 MiB a file is refused as one that cannot be read.
+TEST_F(IniTest, FileAboveTheBoundIsRefusedAsUnreadable) {
+    const std::string head = "[s]\nk=v\n";
+    const size_t bound = 16u << 20;
+    const std::string largest = write(head + std::string(bound - head.size(), '\n'), "l.ini");
+    IniFile ini;
+    std::string value;
+    EXPECT_EQ(ini.Load(largest), 0);
+    EXPECT_EQ(ini.GetStringValue("s", "k", &value), 0);
+    EXPECT_EQ(value, "v");
+
+    const std::string oversized = write(head, "o.ini");
+    ASSERT_EQ(::truncate(oversized.c_str(), static_cast<off_t>(bound) + 1), 0);  // sparse
+    EXPECT_EQ(ini.Load(oversized), 6);
+    // Compared, not printed: a wrong message may hold megabytes of the file.
+    EXPECT_TRUE(ini.GetErrMsg() == "open" + oversized + " file failed");
+    EXPECT_NE(ini.GetStringValue("s", "k", &value), 0);
 }
 
 TEST_F(IniTest, DuplicateSectionKeepsWhatCameBefore) {

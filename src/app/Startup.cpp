@@ -208,10 +208,17 @@ int logInit() {
     cfg.level(LUMO_DERARARAD::lgl_all);
     cfg.output(LUMO_DERARARAD::lgo_file | LUMO_DERARARAD::lgo_console);
     // Keys in the configuration file, when there is one, override these settings.
-    DeraraRad_Singleton::open(fromStartDirectory(cfgFile).c_str(), "logger", &cfg);
+    const int rc = DeraraRad_Singleton::open(fromStartDirectory(cfgFile).c_str(), "logger", &cfg);
 
     LUMO_WARN("lumoime-revidada | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL",
               cfgFile.c_str(), logFile.c_str());
+    // A positive result is the error of opening the file; the console log still works, and is
+    // where the user learns why the file is missing.
+    if (rc > 0)
+        LUMO_WARN(
+            "lumoime-revidada | log file %s cannot be written: %s; the log goes to standard "
+            "output only",
+            logFile.c_str(), std::strerror(rc));
     return 0;
 }
 

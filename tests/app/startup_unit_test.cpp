@@ -199,3 +199,29 @@ TEST(StartupLogTest, WithoutHomeTheLogStaysInTheStartDirectoryAfterDetaching) {
 }
 
 }  // namespace
+
+// The log file cannot be made (HOME names a plain file): the panel runs on with its console
+// log, and says there why the file is missing instead of leaving the user to look for it.
+TEST(StartupLogTest, LogFileThatCannotBeMadeIsToldOnTheConsole) {
+    if (loggerAlreadyOpen())
+        GTEST_SKIP() << "the process logger is open already";
+    const std::string dir = lumo::test::makeTempDir("startup-nolog");
+    const std::string fakeHome = dir + "/home-file";
+    std::ofstream(fakeHome) << "not a directory";
+    const std::string home = std::getenv("HOME");
+    setenv("HOME", fakeHome.c_str(), 1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(logInit(), 0);
+    LUMO_WARN("still logging");
+    const std::string out = testing::internal::GetCapturedStdout();
+    setenv("HOME", home.c_str(), 1);
+
+    EXPECT_NE(out.find("lumoime-revidada | log file " + fakeHome +
+                       "/.cache/orvane/ime/lumoime-revidada.log cannot be written: Not a "
+                       "directory; the log goes to standard output only"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("still logging"), std::string::npos) << out;
+    lumo::test::removeTree(dir);
+}

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -46,12 +47,15 @@ void TopLevel::setSpotRect(const QRect& rect) {
     m_spotRect = rect;
     m_spotKnown = true;
     m_anchor = rect;
+    m_anchorAtPointer = false;
     updateLocation();
 }
 
 void TopLevel::forgetSpot() {
-    // An open window keeps its place; the next showing looks for the pointer.
     m_spotKnown = false;
+    // An open window keeps its place; it looks for the pointer when it opens again.
+    if (!isVisible())
+        m_anchorAtPointer = true;
 }
 
 void TopLevel::setTopLevelVisible(bool showTips, bool showPreedit, bool showLookupTable) {
@@ -79,15 +83,13 @@ void TopLevel::resizeEvent(QResizeEvent* event) {
 void TopLevel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     setMask(QRegion(rect()));
-    if (!m_spotKnown) {
-        // The pointer is where the user looks when no text cursor is known; taken as an empty
-        // spot, the window opens just below it. Read once per showing: the window must not
-        // follow the pointer while the user types on.
-        const QPoint pointer = QCursor::pos();
-        const QScreen* at = QGuiApplication::screenAt(pointer);
-        m_anchor = QRect(at ? DevicePixels::toDevice(pointer, at) : pointer, QSize(0, 0));
-    }
     updateLocation();
+}
+
+void TopLevel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!m_spotKnown)
+        m_anchorAtPointer = true;
 }
 
 // The arithmetic runs in device pixels, the units of the spot and of the X server's screens;
@@ -95,6 +97,15 @@ void TopLevel::showEvent(QShowEvent* event) {
 void TopLevel::updateLocation() {
     if (!isVisible())
         return;
+    if (m_anchorAtPointer) {
+        // The pointer is where the user looks when no text cursor is known; taken as an empty
+        // spot, the window opens just below it. Read once per opening: the window must not
+        // follow the pointer while the user types on.
+        const QPoint pointer = QCursor::pos();
+        const QScreen* at = QGuiApplication::screenAt(pointer);
+        m_anchor = QRect(at ? DevicePixels::toDevice(pointer, at) : pointer, QSize(0, 0));
+        m_anchorAtPointer = false;
+    }
     const QRect& spot = m_anchor;
     QScreen* screen = DevicePixels::screenAt(spot.topLeft());
     if (!screen) {

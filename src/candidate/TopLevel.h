@@ -38,6 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QVBoxLayout* m_layout;
@@ -47,4 +48,5 @@ private:
     // What the window is placed beside, in device pixels: the spot, or while none is known the
     // pointer as it was when the window opened.
     QRect m_anchor;
+    bool m_anchorAtPointer = true;  // the next placement takes the anchor from the pointer
 };

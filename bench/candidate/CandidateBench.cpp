@@ -6,7 +6,10 @@
 //                               batches updates behind a short timer)
 //   BusTransit                  reference: a one-flag signal from the peer to the agent
 // Each reports median and p99 in ms and as ratios to the reference's median; the window wears
-// the product skin.
+// the product skin. UpdateLookupTable/painted also reports the panel's own share: from the
+// signal's delivery to the agent on the GUI thread to the painted image, in wall-clock and in
+// the thread's CPU time. The rest is the bus (the daemon, Qt's bus thread): on a shared machine
+// its tail is mostly time those processes and threads wait for a core.
 // Then the resident memory of the panel with its window shown and of a bare QQuickWidget
 // showing one text item, each in a fresh process, and their ratio.
 #include <benchmark/benchmark.h>
@@ -23,12 +26,14 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "../BenchStats.h"
 #include "MainController.h"
 #include "MainModel.h"
+#include "PanelAgent.h"
 #include "PanelBenchSession.h"
 #include "QtWait.h"
 #include "TopLevel.h"
@@ -41,6 +46,38 @@ using lumo::bench::ms;
 using lumo::bench::stats;
 
 constexpr int kUpdates = 1000;
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Notes when the first queued call (a bus signal handed over by Qt's bus thread) reaches the
+// object it watches, in wall-clock and in the GUI thread's CPU time.
+class DeliveryClock : public QObject {
+public:
+    void reset() { mArrived = false; }
+    bool arrived() const { return mArrived; }
+    Clock::time_point wall() const { return mWall; }
+    double cpu() const { return mCpu; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MetaCall && !mArrived) {
+            mArrived = true;
+            mCpu = threadCpuMs();
+            mWall = Clock::now();
+        }
+        return false;
+    }
+
+private:
+    bool mArrived = false;
+    Clock::time_point mWall;
+    double mCpu = 0;
+};
 
 QStringList pageWords(int page) {
     static const QStringList pool = {
@@ -89,6 +126,7 @@ TopLevel* findTopLevel() {
 struct Panel {
     MainController* ctrl = MainController::self();
     MainModel* model = MainModel::self();
+    PanelAgent* agent = ctrl->findChild<PanelAgent*>();
     TopLevel* top = findTopLevel();
     QQuickWidget* view = qobject_cast<QQuickWidget*>(top->centerWidget());
     QDBusConnection peer =
@@ -165,21 +203,43 @@ void BM_UpdateLookupTablePainted(benchmark::State& state) {
         last = img;
         painted = !img.isNull();
     });
+    // The panel's own share: from the agent receiving the signal on the GUI thread to the
+    // painted image, in wall-clock and in the thread's CPU time.
+    DeliveryClock delivery;
+    p.agent->installEventFilter(&delivery);
+    std::vector<double> inPanel, inPanelCpu;
     int page = 0;
     for (auto _ : state) {
         painted = false;
+        delivery.reset();
         const QVariantList args = lookupTableArgs(++page % 7);
         const auto t0 = Clock::now();
         p.broadcast(QStringLiteral("UpdateLookupTable"), args);
         while (!painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const double d = ms(Clock::now() - t0);
+        const auto t1 = Clock::now();
+        const double cpu1 = threadCpuMs();
+        const double d = ms(t1 - t0);
+        if (delivery.arrived()) {
+            inPanel.push_back(ms(t1 - delivery.wall()));
+            inPanelCpu.push_back(cpu1 - delivery.cpu());
+        }
         samples.push_back(d);
         state.SetIterationTime(d / 1000.0);
     }
+    p.agent->removeEventFilter(&delivery);
     QObject::disconnect(c);
     state.counters["stale_grabs"] = stale;
     report(state, "UpdateLookupTable/painted", samples);
+    const Stats wall = stats(inPanel), cpu = stats(inPanelCpu);
+    state.counters["in_panel_median_ms"] = wall.median;
+    state.counters["in_panel_p99_ms"] = wall.p99;
+    state.counters["in_panel_cpu_median_ms"] = cpu.median;
+    state.counters["in_panel_cpu_p99_ms"] = cpu.p99;
+    std::fprintf(stderr,
+                 "UpdateLookupTable/painted, from delivery to the agent: median %.3f ms, p99 "
+                 "%.3f ms; GUI thread CPU median %.3f ms, p99 %.3f ms; over %zu\n",
+                 wall.median, wall.p99, cpu.median, cpu.p99, inPanel.size());
 }
 
 // Until the widget's own next frame with the page (its render timer included).

@@ -35,15 +35,24 @@ Rectangle {
         return BorderImage.Stretch
     }
 
+    // The candidate colours as the markup names them: converted once per skin, not three
+    // times per candidate on every page.
+    readonly property string indexColorName: "" + mainSkin.indexColor
+    readonly property string firstCandColorName: "" + mainSkin.firstCandColor
+    readonly property string otherColorName: "" + mainSkin.otherColor
+
     // Rich text of one candidate: coloured label, coloured word, two spaces of gap. Labels
     // and words are text, not markup: a candidate such as "<" or "&" shows as itself.
     function candidateHtml(label, text, highlighted) {
-        var textColor = highlighted ? mainSkin.firstCandColor : mainSkin.otherColor
-        return "<font color='" + mainSkin.indexColor + "'>" + escaped(label) + "</font>"
+        var textColor = highlighted ? firstCandColorName : otherColorName
+        return "<font color='" + indexColorName + "'>" + escaped(label) + "</font>"
                 + "<font color='" + textColor + "'>" + escaped(text) + "</font>&nbsp;&nbsp;"
     }
 
     function escaped(s) {
+        // Nearly every candidate holds none of the three: then no copies are made.
+        if (s.indexOf("&") < 0 && s.indexOf("<") < 0 && s.indexOf(">") < 0)
+            return s
         return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 
@@ -273,9 +282,12 @@ Rectangle {
             // The light-weight rich text of Qt Quick: colours without a text document per item.
             textFormat: Text.StyledText
             font.pixelSize: mainWindow.candPixelSize
-            readonly property var word: mainModel.candidateWords[index]
-            text: word ? mainWindow.candidateHtml(word.cddLabel, word.cddText,
-                                                  index === mainModel.highLight) : ""
+            // One binding for the whole text: a new page re-evaluates it once per candidate.
+            text: {
+                var word = mainModel.candidateWords[index]
+                return word ? mainWindow.candidateHtml(word.cddLabel, word.cddText,
+                                                       index === mainModel.highLight) : ""
+            }
             opacity: candidateMouse.containsMouse ? 0.6 : 1
 
             MouseArea {

@@ -231,7 +231,7 @@ void BM_UpdateLookupTablePainted(benchmark::State& state) {
     QObject::disconnect(c);
     state.counters["stale_grabs"] = stale;
     report(state, "UpdateLookupTable/painted", samples);
-    const Stats wall = stats(inPanel), cpu = stats(inPanelCpu);
+    const lumo::bench::Stats wall = stats(inPanel), cpu = stats(inPanelCpu);
     state.counters["in_panel_median_ms"] = wall.median;
     state.counters["in_panel_p99_ms"] = wall.p99;
     state.counters["in_panel_cpu_median_ms"] = cpu.median;

@@ -1,5 +1,6 @@
 #include "PanelSettingsWriter.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -40,9 +41,23 @@ void PanelSettingsWriter::flush() {
     }
     mPending.clear();
     settings->sync();
-    if (settings->status() != QSettings::NoError)
+    const QSettings::Status status = settings->status();
+    if (status == QSettings::NoError)
+        return;
+    // A file that did not read cleanly (damaged text) is reported as a format error, and Qt
+    // still rewrites it with the new values; a failed write after such a read is not reported
+    // at all, so whether it could be written is asked of the file itself.
+    const QFileInfo file(settings->fileName());
+    const bool written = status == QSettings::FormatError && file.isFile() && file.isWritable() &&
+                         QFileInfo(file.absolutePath()).isWritable();
+    if (written) {
+        LUMO_WARN("PanelSettingsWriter::flush | %s did not read cleanly; %s saved all the same",
+                  qUtf8Printable(settings->fileName()),
+                  qUtf8Printable(keys.join(QStringLiteral(", "))));
+    } else {
         LUMO_WARN(
             "PanelSettingsWriter::flush | cannot save %s in %s: the choice holds until the "
             "panel ends",
             qUtf8Printable(keys.join(QStringLiteral(", "))), qUtf8Printable(settings->fileName()));
+    }
 }

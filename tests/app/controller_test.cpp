@@ -4,6 +4,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QXmlStreamReader>
@@ -11,12 +12,14 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTest>
 #include <QThread>
 #include <functional>
 #include <string>
 #include <iterator>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <thread>
 #include <utility>
 #include <sys/wait.h>
@@ -578,6 +581,40 @@ TEST_F(ControllerTest, SkinNameThatCannotBeSavedIsLogged) {
     })) << text;
     EXPECT_EQ(ctrl->getLumoSkinName(), QStringLiteral("lumoime-blue"));
     QDir(file).removeRecursively();
+    lumo::test::removeTree(dir);
+}
+
+// A settings file that Qt cannot read cleanly (here a megabyte of random bytes, as a damaged
+// disk leaves it) is still rewritten with the choice: the log must not claim it was lost.
+TEST_F(ControllerTest, SkinNameSavedIntoADamagedFileIsNotReportedLost) {
+    const std::string dir = lumo::test::makeTempDir("ctrl-settings-garbage");
+    const std::string log = dir + "/panel.log";
+    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=warning\nflush=1\nfile=" << log << "\n";
+    ASSERT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
+
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                   QStringLiteral("lumoime-revidada"), QStringLiteral("main"))
+                             .fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    {
+        std::mt19937 random(1);
+        QByteArray bytes(1 << 20, 0);
+        for (char& b : bytes)
+            b = static_cast<char>(random() & 0xff);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
+    ASSERT_TRUE(qtWaitUntil([&] {
+        return storedSkinName("CurtLumoSkinType") == QStringLiteral("lumoime-blue");
+    })) << "the choice was not written";
+    QTest::qWait(300);  // past the warning a failed write gives
+
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("cannot save"), std::string::npos) << text;
+    QFile::remove(file);
     lumo::test::removeTree(dir);
 }
 

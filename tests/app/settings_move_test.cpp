@@ -74,8 +74,8 @@ TEST_F(SettingsMoveTest, ChoicesAreWrittenAsCommitted) {
     MainController* ctrl = MainController::self();
     ctrl->setSkinName(kSkin);
     ctrl->setLumoSkinName(kLumoSkin);
+    delete ctrl;  // the panel writes its picks a moment later, or when it ends
     expectThisBuildsFile();
-    delete ctrl;
 }
 
 // The file of either build is read whole, and what this build stores after the next skin
@@ -94,8 +94,8 @@ TEST_F(SettingsMoveTest, FileOfEitherBuildIsReadAndKept) {
 
         ctrl->setLumoSkinName(ctrl->getLumoSkinName());
         ctrl->setSkinName(ctrl->getSkinName());
+        delete ctrl;  // the panel writes its picks a moment later, or when it ends
         expectThisBuildsFile();
-        delete ctrl;
     }
 }
 

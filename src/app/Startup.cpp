@@ -222,6 +222,34 @@ int logInit() {
     return 0;
 }
 
+namespace {
+
+// Every message is printed to standard error as Qt's default handler prints it; warnings and
+// worse are logged too. Runs on whichever thread Qt reports from; the log serialises itself.
+void qtMessageToLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QByteArray text = message.toUtf8();
+    switch (type) {
+        case QtWarningMsg:
+            LUMO_WARN("Qt | %s", text.constData());
+            break;
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            LUMO_ERROR("Qt | %s", text.constData());
+            break;
+        default:
+            break;
+    }
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void logQtMessages() {
+    qInstallMessageHandler(qtMessageToLog);
+}
+
 void loadTranslation(QTranslator& translator) {
     if (QLocale::system().name() != QLatin1String("zh_CN"))
         return;

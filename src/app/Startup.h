@@ -28,6 +28,11 @@ void guardStandardStreams();
 // not set, so that it stays put once the process has detached). Always 0.
 int logInit();
 
+// Qt's warnings, critical and fatal messages (an X display that cannot be reached, an image the
+// scene cannot decode) go to the process log as well as to standard error, where every Qt
+// message still goes; a desktop's autostart usually throws standard error away.
+void logQtMessages();
+
 // `first` and `second` joined by exactly one "/"; empty when longer than the path limit.
 std::string joinLogPath(const std::string& first, const std::string& second);
 

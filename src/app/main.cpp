@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
     // Whole lines at once, so that printed lines and debug output stay in order in a log.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     logInit();
+    logQtMessages();
 
     // The forked copies must not write out again what is still buffered.
     if (DeraraRad* log = DeraraRad_Singleton::logger())

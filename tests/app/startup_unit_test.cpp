@@ -225,3 +225,33 @@ TEST(StartupLogTest, LogFileThatCannotBeMadeIsToldOnTheConsole) {
     EXPECT_NE(out.find("still logging"), std::string::npos) << out;
     lumo::test::removeTree(dir);
 }
+
+// Qt's own warnings (an X display that cannot be reached, a skin image QML cannot decode) went
+// to standard error only, which a desktop's autostart throws away: they reach the log too, and
+// standard error still gets them.
+TEST(StartupLogTest, QtWarningsReachTheLogAndStandardError) {
+    if (loggerAlreadyOpen())
+        GTEST_SKIP() << "the process logger is open already";
+    const std::string dir = lumo::test::makeTempDir("startup-qtlog");
+    const std::string log = dir + "/panel.log";
+    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=all\noutput=1\nflush=1\nfile=" << log
+                                     << "\n";
+    ASSERT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
+
+    logQtMessages();
+    testing::internal::CaptureStderr();
+    qWarning("probe warning %d", 1);
+    qCritical("probe critical");
+    qDebug("probe debug");
+    const std::string err = testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(nullptr);
+
+    const std::string text = readFile(log);
+    EXPECT_NE(text.find("[WAN]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Qt | probe warning 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Qt | probe critical"), std::string::npos) << text;
+    EXPECT_EQ(text.find("probe debug"), std::string::npos) << "debug output stays out of the log";
+    for (const char* line : {"probe warning 1", "probe critical", "probe debug"})
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+    lumo::test::removeTree(dir);
+}

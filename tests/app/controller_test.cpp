@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QCursor>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
@@ -425,6 +426,36 @@ TEST_F(ControllerTest, Fcitx5sNoClientKeepsServingAndItsKeyboardWithdraws) {
         {QStringLiteral(
             "/Fcitx/im:Keyboard - English (US):input-keyboard-symbolic::menu,label=en")});
     ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && trayIcons() == 0; }));
+}
+
+// A client lost the focus (fcitx5's no-client report, or fcitx 4's "No input window"): its text
+// cursor belongs to no one now. The next client's first page, coming before that client's own
+// cursor, opens below the mouse pointer, not beside the cursor of the client before.
+TEST_F(ControllerTest, AfterNoClientTheNextPageOpensAtThePointerNotAtTheOldCursor) {
+    useIconTheme(QStringLiteral("lumo-full"), {"fcitx", "fcitx-kbd", "fcitx-lumoime"});
+    ASSERT_TRUE(peer.connection().registerService(QStringLiteral("org.fcitx.Fcitx5")));
+    ASSERT_TRUE(serve());
+    for (const char* noClient : {"/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=",
+                                 "/Fcitx/im:No input window:fcitx-kbd:No input window"}) {
+        SCOPED_TRACE(noClient);
+        ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+        ASSERT_TRUE(peer.setSpotRect(300, 400, 2, 18));
+        ASSERT_EQ(top->pos(), QPoint(300, 428));
+        for (const char* part : {"ShowPreedit", "ShowAux", "ShowLookupTable"})
+            peer.broadcast(part, {false});
+        ASSERT_TRUE(qtWaitUntil([&] { return !top->isVisible(); }));
+
+        peer.broadcast("UpdateProperty", {QString::fromUtf8(noClient)});
+        ASSERT_TRUE(qtWaitUntil([&] { return trayIconName(ctrl) == QStringLiteral("fcitx"); }));
+        QCursor::setPos(200, 150);
+        ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+        EXPECT_EQ(top->pos(), QPoint(200, 160));
+
+        // Our input method again for the next client: the window goes, the panel serves on.
+        peer.broadcast("UpdateProperty",
+                       {QStringLiteral("/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络")});
+        ASSERT_TRUE(qtWaitUntil([&] { return !top->isVisible(); }));
+    }
 }
 
 // Without the product's icon (nor the "fcitx" icon a themed lookup would fall back to by

@@ -428,6 +428,23 @@ TEST_F(ControllerTest, Fcitx5sNoClientKeepsServingAndItsKeyboardWithdraws) {
     ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && trayIcons() == 0; }));
 }
 
+// A spot from an earlier time of serving belongs to a client that may be long gone, and fcitx5
+// does not send the current one again when the panel comes back: after a new selection the
+// first page opens below the mouse pointer.
+TEST_F(ControllerTest, ANewSelectionForgetsTheCursorOfBefore) {
+    ASSERT_TRUE(serve());
+    ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+    ASSERT_TRUE(peer.setSpotRect(300, 400, 2, 18));
+    ASSERT_EQ(top->pos(), QPoint(300, 428));
+    ctrl->onIMESelect(false);
+    ASSERT_TRUE(qtWaitUntil([&] { return owner(kPanel).isEmpty() && !top->isVisible(); }));
+
+    ASSERT_TRUE(serve());
+    QCursor::setPos(200, 150);
+    ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+    EXPECT_EQ(top->pos(), QPoint(200, 160));
+}
+
 // A client lost the focus (fcitx5's no-client report, or fcitx 4's "No input window"): its text
 // cursor belongs to no one now. The next client's first page, coming before that client's own
 // cursor, opens below the mouse pointer, not beside the cursor of the client before.

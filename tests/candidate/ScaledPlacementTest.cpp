@@ -3,6 +3,7 @@
 // position whatever the scale. Positions are read back from the X server.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -102,6 +103,27 @@ TEST_F(ScaledPlacementTest, WindowLandsAtTheSameDevicePositionAtAnyScale) {
                             << ", X server has " << xPosition(window).x() << ","
                             << xPosition(window).y();
     }
+}
+
+// Before any spot is known the window opens below the mouse pointer: the pointer's logical
+// position is turned into device pixels like a spot, and the window lands 10 device pixels
+// below it whatever the scale.
+TEST_F(ScaledPlacementTest, BeforeAnySpotTheWindowOpensBelowThePointerAtAnyScale) {
+    QCursor::setPos(400, 200);
+    ASSERT_TRUE(qtWaitUntil([&] { return QCursor::pos() == QPoint(400, 200); }));
+    const QPoint expected(device(400), device(200) + 10);
+    window.show();
+    const int slack = static_cast<int>(std::ceil(kScale)) - 1;
+    const bool placed = qtWaitUntil(
+        [&] {
+            const QPoint p = xPosition(window);
+            return std::abs(p.x() - expected.x()) <= slack &&
+                   std::abs(p.y() - expected.y()) <= slack;
+        },
+        2000);
+    EXPECT_TRUE(placed) << "expected " << expected.x() << "," << expected.y()
+                        << ", X server has " << xPosition(window).x() << ","
+                        << xPosition(window).y();
 }
 
 }  // namespace

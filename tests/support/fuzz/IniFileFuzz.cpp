@@ -4,6 +4,7 @@
 // save writes the same text.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,7 +100,11 @@ void requireSame(IniFile& a, IniFile& b,
                 "section right comment differs after reload");
     }
     size_t asked = 0;
+    // A key given many times is saved as many lines, and each ask already returns all of them.
+    std::set<std::pair<std::string, std::string>> seen;
     for (const auto& [section, key] : keys) {
+        if (!seen.emplace(section, key).second)
+            continue;
         require(a.HasSection(section) && a.HasKey(section, key), "a saved key is not loaded");
         std::vector<std::string> va, vb, ca, cb;
         require(a.GetValues(section, key, &va, &ca) == inifile::RET_OK, "values before");

@@ -213,19 +213,11 @@ TEST_F(ControllerFcitx5Test, TheTrayMenuListsFcitx5sInputMethodsAndSwitchesThem)
     };
 
     // fcitx5 may still be switching the client to LumoIME when the panel starts serving: its
-    // answer follows once it has, so the list is asked again until it settles. Which entry is
-    // checked is not asserted: on a slow run (sanitizers) fcitx5's answer now and then keeps
-    // naming the keyboard as current for longer than the wait, and the cause is not yet known.
-    const QStringList expected{"Keyboard - English (US)", "LumoIME"};
+    // answer follows once it has, so the list is asked again until it settles.
+    const QStringList expected{"Keyboard - English (US)", "LumoIME *"};
     auto listedWhenSettled = [&](QMenu* menu) {
         QStringList labels;
-        qtWaitUntil(
-            [&] {
-                labels = listed(menu);
-                labels.replaceInStrings(QStringLiteral(" *"), QString());
-                return labels == expected;
-            },
-            10000);
+        qtWaitUntil([&] { return (labels = listed(menu)) == expected; }, 10000);
         return labels;
     };
 

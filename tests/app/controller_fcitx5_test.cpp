@@ -238,6 +238,8 @@ TEST_F(ControllerFcitx5Test, TheTrayMenuListsFcitx5sInputMethodsAndSwitchesThem)
     ASSERT_TRUE(fcitx5.setCurrentInputMethod(QStringLiteral("lumoime")));
     ASSERT_TRUE(
         qtWaitUntil([&] { return fcitx5.currentInputMethod() == QLatin1String("lumoime"); }, 5000));
+    // fcitx5 may have dropped the client's focus on the way (Fcitx5Session::focusClient).
+    ASSERT_TRUE(fcitx5.focusClient()) << fcitx5.clientOutput();
     ASSERT_TRUE(serve());
     ASSERT_TRUE(
         qtWaitUntil([&] { return fcitx5.currentUI() == QLatin1String("kimpanel"); }, 10000));

@@ -21,6 +21,15 @@ constexpr int kFooterHeight = 50;
 constexpr int kMaxDescLength = 9000;
 constexpr int kMaxContactLength = 30;
 const char kAccepted[] = "000000";
+
+// The first `n` UTF-16 units of `text`, one fewer when the last of them would be the first half
+// of a character outside the Basic Multilingual Plane.
+QString leftWhole(const QString& text, int n) {
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
 const char kTooLarge[] = "111111";
 
 const QString kSubmitOn = QStringLiteral(
@@ -102,7 +111,7 @@ void ZkUserCbDialog::ProblemDescEdit_textChanged() {
     const QString text = ui->ProblemDescEdit->toPlainText();
     if (text.size() > kMaxDescLength) {
         // Re-enters once with the shortened text, which sets the button.
-        ui->ProblemDescEdit->setPlainText(text.left(kMaxDescLength));
+        ui->ProblemDescEdit->setPlainText(leftWhole(text, kMaxDescLength));
         ui->ProblemDescEdit->moveCursor(QTextCursor::End);
         return;
     }
@@ -111,7 +120,7 @@ void ZkUserCbDialog::ProblemDescEdit_textChanged() {
 
 void ZkUserCbDialog::on_TelphoneEdit_textChanged(const QString& text) {
     if (text.size() > kMaxContactLength)
-        ui->TelphoneEdit->setText(text.left(kMaxContactLength));
+        ui->TelphoneEdit->setText(leftWhole(text, kMaxContactLength));
 }
 
 void ZkUserCbDialog::on_fujianEdit_textChanged(const QString& text) {

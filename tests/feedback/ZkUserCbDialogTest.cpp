@@ -241,6 +241,23 @@ TEST_F(FeedbackDialogTest, DescriptionAndContactAreCut) {
     EXPECT_EQ(contact->text(), QString(30, QChar(0x624b)));
 }
 
+// A character outside the Basic Multilingual Plane across the limit is left out whole: half of
+// it would be sent as a character that does not exist.
+TEST_F(FeedbackDialogTest, CutsNeverSplitACharacter) {
+    auto d = dialog(roomyConfig_, "http://127.0.0.1:1/do");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    auto* desc = child<QZkTextEdit>(d.get(), "ProblemDescEdit");
+    focus(desc, QEvent::FocusIn);
+    desc->setPlainText(QString(8999, 'y') + emoji + "z");
+    EXPECT_EQ(desc->toPlainText(), QString(8999, 'y'));
+    desc->setPlainText(QString(8998, 'y') + emoji + "z");
+    EXPECT_EQ(desc->toPlainText(), QString(8998, 'y') + emoji);
+
+    auto* contact = child<QLineEdit>(d.get(), "TelphoneEdit");
+    contact->setText(QString(29, '1') + emoji);
+    EXPECT_EQ(contact->text(), QString(29, '1'));
+}
+
 // Picked files show as one line joined by ";"; a new pick replaces it, a cancelled one keeps
 // it; emptied by hand the field hides.
 TEST_F(FeedbackDialogTest, AttachmentFieldFollowsThePicker) {

@@ -232,6 +232,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--spin") == 0) {
             spinner = startSpinner();
+            if (spinner < 0) {
+                std::perror("engine_link_bench: no process to keep a core busy");
+                return 1;
+            }
             std::fprintf(stderr, "one core kept busy by process %d\n", int(spinner));
             std::copy(argv + i + 1, argv + argc + 1, argv + i);
             --argc;

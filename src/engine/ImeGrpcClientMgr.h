@@ -22,8 +22,7 @@ using ImeGrpcClientObject = std::unordered_map<std::string, ImeGrpcClientPtr>;
 // The sender and the dispatcher sleep at once when their queue is empty. The library's default
 // is to spin 10,000 times first, which pays only when the next item comes within the spin; here
 // the next item is at the earliest a whole engine round trip away, so the spin never found one
-// and only took a core from the threads that were producing it (with one of two cores busy, a
-// round trip took 1.7 to 2 times a raw gRPC one with the spin, 1.3 to 1.5 times without).
+// and only took a core from the threads that were producing it (engine_link_bench --spin).
 struct LinkQueueTraits : moodycamel::ConcurrentQueueDefaultTraits {
     static const int MAX_SEMA_SPINS = 0;
 };

@@ -156,22 +156,25 @@ QString imageRefusal(const QString& path) {
     return QString();
 }
 
-void apply(SkinBase& skin, const KeyRule& rule, int set, const QString& value,
+void apply(SkinBase& skin, const KeyRule& rule, bool vertical, const QString& value,
            const QString& skinPath) {
-    if (rule.integer[set]) {
-        (skin.*rule.integer[set])(value.toInt(nullptr, 10));
-    } else if (rule.colour[set]) {
-        (skin.*rule.colour[set])(SkinBase::value2color(value));
+    const auto integer = vertical ? rule.integer[1] : rule.integer[0];
+    const auto colour = vertical ? rule.colour[1] : rule.colour[0];
+    const auto text = vertical ? rule.text[1] : rule.text[0];
+    if (integer) {
+        (skin.*integer)(value.toInt(nullptr, 10));
+    } else if (colour) {
+        (skin.*colour)(SkinBase::value2color(value));
     } else if (rule.image) {
         const QString refusal = imageRefusal(skinPath + value);
         if (refusal.isEmpty()) {
-            (skin.*rule.text[set])(QStringLiteral("file:/") + skinPath + value);
+            (skin.*text)(QStringLiteral("file:/") + skinPath + value);
         } else {
             LUMO_WARN("SkinFcitx::loadSkin | %s %s left out: %s", rule.key,
                       qUtf8Printable(skinPath + value), qUtf8Printable(refusal));
         }
     } else {
-        (skin.*rule.text[set])(value);
+        (skin.*text)(value);
     }
 }
 
@@ -197,7 +200,7 @@ void readSkinData(SkinBase& skin, const QByteArray& data, const QString& skinPat
         if (const KeyRule* rule = findRule(section, key)) {
             const bool vertical =
                 section == Section::FontVertical || section == Section::InputBarVertical;
-            apply(skin, *rule, vertical ? 1 : 0, value, skinPath);
+            apply(skin, *rule, vertical, value, skinPath);
         }
     }
 }

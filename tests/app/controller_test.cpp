@@ -554,6 +554,21 @@ QString storedSkinName(const char* key) {
     return settings.value(QStringLiteral("base/") + QLatin1String(key)).toString();
 }
 
+// Where the panel keeps its settings under this test's HOME.
+QString settingsFileName() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QStringLiteral("lumoime-revidada"), QStringLiteral("main"))
+        .fileName();
+}
+
+// Opens the process log at warning level into `dir`; returns the log file's path.
+std::string openWarningLog(const std::string& dir) {
+    const std::string log = dir + "/panel.log";
+    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=warning\nflush=1\nfile=" << log << "\n";
+    EXPECT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
+    return log;
+}
+
 }  // namespace
 
 // The names are written out a moment after the pick, once the window shows the new skin.
@@ -607,13 +622,8 @@ TEST_F(ControllerTest, SkinNamePickedJustBeforeRestartIsSaved) {
 // in the log, and the choice holds while the panel runs.
 TEST_F(ControllerTest, SkinNameThatCannotBeSavedIsLogged) {
     const std::string dir = lumo::test::makeTempDir("ctrl-settings-log");
-    const std::string log = dir + "/panel.log";
-    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=warning\nflush=1\nfile=" << log << "\n";
-    ASSERT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
-
-    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                                   QStringLiteral("lumoime-revidada"), QStringLiteral("main"))
-                             .fileName();
+    const std::string log = openWarningLog(dir);
+    const QString file = settingsFileName();
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));  // a directory stands where the file belongs
     ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
@@ -636,13 +646,8 @@ TEST_F(ControllerTest, SkinNameThatCannotBeSavedIsLogged) {
 // disk leaves it) is still rewritten with the choice: the log must not claim it was lost.
 TEST_F(ControllerTest, SkinNameSavedIntoADamagedFileIsNotReportedLost) {
     const std::string dir = lumo::test::makeTempDir("ctrl-settings-garbage");
-    const std::string log = dir + "/panel.log";
-    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=warning\nflush=1\nfile=" << log << "\n";
-    ASSERT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
-
-    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                                   QStringLiteral("lumoime-revidada"), QStringLiteral("main"))
-                             .fileName();
+    const std::string log = openWarningLog(dir);
+    const QString file = settingsFileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     {
         std::mt19937 random(1);

@@ -308,11 +308,14 @@ long childRss(const QString& what) {
 }  // namespace
 
 BENCHMARK(BM_BusTransit)->Iterations(kUpdates)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateLookupTablePainted)
+// The widget's own frames first: once the painted benchmark has rendered pages into images
+// itself, the widget may not render the next page on its own, and a wait for its frame would
+// never end.
+BENCHMARK(BM_UpdateLookupTableNextFrame)
     ->Iterations(kUpdates)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateLookupTableNextFrame)
+BENCHMARK(BM_UpdateLookupTablePainted)
     ->Iterations(kUpdates)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -26,7 +26,6 @@ public:
 
     // `key` in the group "base"; a later value of the same key replaces the waiting one.
     void setValue(const QString& key, const QVariant& value);
-    bool hasPending() const { return !mPending.isEmpty(); }
 
 public slots:
     // Writes what is waiting, now. A file that cannot be written is logged; the values are not

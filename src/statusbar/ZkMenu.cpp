@@ -6,6 +6,7 @@
 #include "Lumo_Log.h"
 #include "ProgramLauncher.h"
 #include "QTMyIconStyle.h"
+#include "WindowPlacement.h"
 #include "ZkAboutDialog.h"
 #include "ZkUserCbDialog.h"
 
@@ -106,8 +107,10 @@ ProgramLauncher* ZkMenu::launcher(MHD data) const {
 
 void ZkMenu::showPos(const QPoint& pos) {
     const QSize size = pMenu->sizeHint();
-    pMenu->setGeometry(pos.x() - size.width(), pos.y() - size.height(), size.width(),
-                       size.height());
+    // Where the corner would push it off the screen (a bar dragged to the top left), the menu
+    // moves back inside, so that every entry stays in reach.
+    const QRect wanted(pos - QPoint(size.width(), size.height()), size);
+    pMenu->setGeometry(ORVANE::fitInto(wanted, ORVANE::availableAreaAt(pos)));
     pMenu->show();
 }
 

@@ -25,7 +25,8 @@ public:
     explicit ZkMenu(QWidget* parent = nullptr);
     ~ZkMenu() override;
 
-    // Shows the main menu with its bottom right corner at `pos`.
+    // Shows the main menu with its bottom right corner at `pos`, or as near to it as the
+    // available area of the screen under `pos` allows.
     void showPos(const QPoint& pos);
     // Not owned; the status bar keeps it.
     void setAboutDialog(ZkAboutDialog* dialog);

@@ -8,14 +8,15 @@
 #include <QStyle>
 
 #include "FcitxDialect.h"
+#include "FramelessDrag.h"
 #include "Lumo_Log.h"
 #include "PanelAgent.h"
 #include "ProgramLauncher.h"
+#include "ScreenRefit.h"
 #include "ZkAboutDialog.h"
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
 #include "ui_zkstatusdialog.h"
-#include "QtCompat.h"
 
 using namespace ORVANE;
 
@@ -48,6 +49,7 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
                           Qt::X11BypassWindowManagerHint),
       ui(std::make_unique<Ui::zkstatusdialog>()),
+      m_drag(new FramelessDrag(this)),
       gQProcessHandwrite(
           new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "ImeHandWriting"), {}, this)) {
     ui->setupUi(this);
@@ -64,8 +66,10 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
     ui->ZkLogo->setProperty("image", QStringLiteral("orvane.png"));
 
     voice_dialog = std::make_unique<ZkVoiceDialog>(nullptr);
-    for (QPushButton* b : allButtons())
+    for (QPushButton* b : allButtons()) {
         b->installEventFilter(this);
+        m_drag->watch(b);
+    }
     installEventFilter(this);
 
     menu = std::make_unique<ZkMenu>(nullptr);
@@ -93,6 +97,8 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::RightToLeft, Qt::AlignBottom, size(),
                                         screen->availableGeometry()));
+    // Bypassing the window manager, the bar has to come back by itself when screens change.
+    new ScreenRefit(this);
 
     ui->WuPinChgBtn->setEnabled(true);
     paintStatusBarControl(nullptr);
@@ -310,29 +316,16 @@ bool zkstatusdialog::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->buttons() & Qt::LeftButton) {
                 LUMO_INFO("zkstatusdialog::eventFilter | target pushed");
-                m_drag_move = true;
-                m_startPoint = QtCompat::globalPos(e);
-                m_windowPoint = frameGeometry().topLeft();
                 m_leftbtn_keydown = true;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->buttons() & Qt::LeftButton) {
-                m_mousemove_status = true;
-                if (m_drag_move)
-                    move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
             }
             break;
         }
         case QEvent::MouseButtonRelease:
             LUMO_INFO("zkstatusdialog::eventFilter | target release");
-            if (m_leftbtn_keydown && !m_mousemove_status &&
+            // The drag helper moved the bar if the press became a drag; a click acts.
+            if (m_leftbtn_keydown && !m_drag->dragged() &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                 leftClick(watched);
-            m_mousemove_status = false;
-            m_drag_move = false;
             m_leftbtn_keydown = false;
             break;
         default:

@@ -10,6 +10,7 @@
 #include "OrvaneCommon.h"
 #include "TextAttribute.h"
 
+class FramelessDrag;
 class PanelAgent;
 class ProgramLauncher;
 class QPushButton;
@@ -87,11 +88,8 @@ private:
     std::unique_ptr<ZkVoiceDialog> voice_dialog;
     std::unique_ptr<ZkAboutDialog> about_dialog;
     PanelAgent* m_agent = nullptr;
-    bool m_drag_move = false;
-    QPoint m_startPoint;
-    QPoint m_windowPoint;
+    FramelessDrag* m_drag;  // child of this dialog: drags it by any button or its background
     bool m_leftbtn_keydown = false;
-    bool m_mousemove_status = false;
     bool m_showStatusBarFlags = true;
     // Until fcitx registers: Chinese punctuation and input, half width, full pinyin,
     // simplified output, the pinyin scheme.

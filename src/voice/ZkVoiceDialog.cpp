@@ -9,11 +9,12 @@
 #include <QScreen>
 #include <QSettings>
 
+#include "FramelessDrag.h"
 #include "Lumo_Log.h"
 #include "OrvaneCommon.h"
+#include "ScreenRefit.h"
 #include "TipWidget.h"
 #include "ui_ZkVoiceDialog.h"
-#include "QtCompat.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ private:
 ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
                           Qt::X11BypassWindowManagerHint),
-      ui(std::make_unique<Ui::ZkVoiceDialog>()) {
+      ui(std::make_unique<Ui::ZkVoiceDialog>()),
+      m_drag(new FramelessDrag(this)) {
     ui->setupUi(this);
     ui->VicCloseBtn->setFixedSize(20, 20);
     ui->VicRegBtn->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("key_voice.png"))));
@@ -56,6 +58,8 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
         const QRect area = screen->availableGeometry();
         move(area.right() + 1 - 300, area.bottom() + 1 - 200);
     }
+    // Bypassing the window manager, the window has to come back by itself when screens change.
+    new ScreenRefit(this);
 
     movie_ = new QMovie(ORVANE::iconPath(QStringLiteral("movie.gif")), QByteArray(), this);
     ui->VicCloseBtn->setStyleSheet(
@@ -85,10 +89,15 @@ void ZkVoiceDialog::initVoiceMenuSetting() {
     }
     markLanguage(lan_menu->actions().first());
 
-    for (QObject* o : std::initializer_list<QObject*>{lan_menu.get(), ui->VicRegBtn, ui->VicLanSlt,
+    lan_menu->installEventFilter(this);
+    // The menu is no handle of the window: a pick made by pressing, dragging and releasing
+    // in it must not drag the window along.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->VicRegBtn, ui->VicLanSlt,
                                                       ui->VicCtrlTextLabel, ui->VicMenuBtn,
-                                                      ui->EngRightLabel, ui->EngLeftLabel, this})
-        o->installEventFilter(this);
+                                                      ui->EngRightLabel, ui->EngLeftLabel, this}) {
+        w->installEventFilter(this);
+        m_drag->watch(w);
+    }
 }
 
 void ZkVoiceDialog::markLanguage(QAction* entry) {
@@ -101,9 +110,9 @@ void ZkVoiceDialog::markLanguage(QAction* entry) {
 }
 
 void ZkVoiceDialog::initVoiceStatus() {
-    m_bRecordRunning = false;
-    ui->EngLeftLabel->clear();
-    ui->EngRightLabel->clear();
+    // A recognition outlives the window: closing it asked fcitx to stop, and until fcitx says
+    // so the window shows it still running.
+    showRecognitionState();
 
     bool ok = false;
     VoiceSettings settings;
@@ -122,7 +131,6 @@ void ZkVoiceDialog::initVoiceStatus() {
         markLanguage(entry);
         ui->VicLanSlt->setText(entry->text());
     }
-    ui->VicCtrlTextLabel->setText(tr("点击说话"));
 }
 
 void ZkVoiceDialog::__showVoiceDialogWindow() {
@@ -135,19 +143,51 @@ void ZkVoiceDialog::stopMovie() {
         movie_->stop();
 }
 
+void ZkVoiceDialog::stopRecognition() {
+    if (!m_bRecordRunning || m_stopSent)
+        return;
+    m_stopSent = true;
+    emit zkRecordVoice();
+}
+
 void ZkVoiceDialog::__hiddenVoiceDialogWindow() {
-    stopMovie();
-    LUMO_INFO("ZkVoiceDialog::__hiddenVoiceDialogWindow | hide voice dialog window");
-    if (m_bRecordRunning)
-        emit zkRecordVoice();
+    // Called for every lookup table: only a window that was up is worth a line.
+    if (isVisible())
+        LUMO_INFO("ZkVoiceDialog::__hiddenVoiceDialogWindow | hide voice dialog window");
+    stopRecognition();
     hide();
 }
 
 void ZkVoiceDialog::showIdle() {
     m_bRecordRunning = false;
-    ui->VicCtrlTextLabel->setText(tr("点击说话"));
-    ui->EngLeftLabel->clear();
-    ui->EngRightLabel->clear();
+    m_stopSent = false;
+    showRecognitionState();
+}
+
+void ZkVoiceDialog::showRecognitionState() {
+    if (!m_bRecordRunning) {
+        ui->VicCtrlTextLabel->setText(tr("点击说话"));
+        ui->EngLeftLabel->clear();
+        ui->EngRightLabel->clear();
+        return;
+    }
+    ui->VicCtrlTextLabel->setText(tr("正在识别"));
+    ui->EngLeftLabel->setMovie(movie_);
+    ui->EngRightLabel->setMovie(movie_);
+    if (isVisible())
+        movie_->start();
+}
+
+void ZkVoiceDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_bRecordRunning)
+        movie_->start();
+}
+
+void ZkVoiceDialog::hideEvent(QHideEvent* event) {
+    // Nobody sees the animation now: it would only keep waking the panel up.
+    stopMovie();
+    QDialog::hideEvent(event);
 }
 
 void ZkVoiceDialog::updateRecordVioceStatus(const QString& label) {
@@ -157,10 +197,10 @@ void ZkVoiceDialog::updateRecordVioceStatus(const QString& label) {
         showIdle();
     } else if (label == QLatin1String("voiceworking")) {
         m_bRecordRunning = true;
-        ui->VicCtrlTextLabel->setText(tr("正在识别"));
-        ui->EngLeftLabel->setMovie(movie_);
-        ui->EngRightLabel->setMovie(movie_);
-        movie_->start();
+        // Recognition with no window to show it or to stop it from is stopped at once.
+        if (!isVisible())
+            stopRecognition();
+        showRecognitionState();
     } else if (label == QStringLiteral("识别次数受限，请登陆")) {
         showIdle();
         m_tipWidget->showPos();
@@ -181,13 +221,12 @@ void ZkVoiceDialog::updateLookupTableFull(const KimpanelLookupTable&, int, int) 
 void ZkVoiceDialog::popmenu() {
     lan_menu->resize(lan_menu->sizeHint());
     lan_menu->move(QCursor::pos());
+    // Opened as a pop-up, the menu is kept inside the screen under the pointer by Qt itself.
     lan_menu->exec();
 }
 
 void ZkVoiceDialog::on_VicCloseBtn_clicked() {
-    stopMovie();
-    if (m_bRecordRunning)
-        emit zkRecordVoice();
+    stopRecognition();
     hide();
 }
 
@@ -208,48 +247,45 @@ void ZkVoiceDialog::onTaskBoxContextLanguageTriggerEvent(bool) {
     ui->VicLanSlt->setText(entry->text());
     markLanguage(entry);
     setFanYanFlag(number);
-    if (m_bRecordRunning && number != m_fanyan_flag)
-        emit zkRecordVoice();
+    if (number != m_fanyan_flag)
+        stopRecognition();
     m_fanyan_flag = number;
 }
 
 bool ZkVoiceDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lan_menu.get()) {
+        // A right press in the menu picks nothing.
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
-            if (watched == lan_menu.get() && e->button() == Qt::RightButton) {
-                e->accept();
-                return true;
-            }
             if (e->button() == Qt::LeftButton) {
                 m_left_key_down = true;
-                m_startPoint = QtCompat::globalPos(e);
-                m_windowPoint = frameGeometry().topLeft();
-                e->accept();
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if ((e->buttons() & Qt::LeftButton) && m_left_key_down) {
-                m_mouse_move = true;
-                move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
                 e->accept();
             }
             break;
         }
         case QEvent::MouseButtonRelease: {
-            if (watched == ui->VicLanSlt && m_left_key_down && !m_mouse_move)
+            if (watched == ui->VicLanSlt && m_left_key_down && !m_drag->dragged())
                 emit invokeLangChg();
             if (watched == ui->VicRegBtn && m_left_key_down) {
                 LUMO_INFO(
                     "ZkVoiceDialog::eventFilter | left button  keydown release  | emit "
                     "zkRecordVoice "
                     "| 点击说话 ");
+                // The toggle stops a running recognition, or starts again one that was
+                // already asked to stop.
+                if (m_bRecordRunning)
+                    m_stopSent = !m_stopSent;
                 emit zkRecordVoice();
             }
             m_left_key_down = false;
-            m_mouse_move = false;
             event->accept();
             break;
         }

@@ -7,6 +7,7 @@
 #include "KimpanelLookupTable.h"
 #include "QZkCMenu.h"
 
+class FramelessDrag;
 class QAction;
 class QMovie;
 class TipWidget;
@@ -27,7 +28,7 @@ public:
 
     // Re-reads the state and the stored language, then shows the window.
     void __showVoiceDialogWindow();
-    // Stops the animation and a running recognition, then hides the window.
+    // Stops a running recognition, then hides the window.
     void __hiddenVoiceDialogWindow();
     // Applies the label of fcitx's voice property.
     void updateRecordVioceStatus(const QString& label);
@@ -52,6 +53,8 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void initVoiceMenuSetting();
@@ -60,16 +63,21 @@ private:
     void markLanguage(QAction* entry);
     void stopMovie();
     void showIdle();
+    // The hint and the animation of the recognition state; the animation runs only while
+    // the window is on screen.
+    void showRecognitionState();
+    // Asks fcitx once to stop the running recognition: every further toggle before fcitx
+    // reports "voiceidle" would start it again.
+    void stopRecognition();
 
     std::unique_ptr<Ui::ZkVoiceDialog> ui;
     std::unique_ptr<ORVANE::QZkCMenu> lan_menu;
     QMovie* movie_ = nullptr;  // child of this dialog
+    FramelessDrag* m_drag;     // child of this dialog
     bool m_left_key_down = false;
-    bool m_mouse_move = false;
-    QPoint m_startPoint;
-    QPoint m_windowPoint;
     int m_fanyan_flag = 1;
     int voice_stat = 1;
     bool m_bRecordRunning = false;
+    bool m_stopSent = false;  // the running recognition was asked to stop
     std::unique_ptr<TipWidget> m_tipWidget;
 };

@@ -1,9 +1,11 @@
 // The status bar: states and images from fcitx's registrations, the trigger each click sends,
 // click versus drag, hover painting, the voice window and the handwriting program.
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHoverEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -184,29 +186,66 @@ TEST_F(StatusBarTest, EachButtonClickSendsItsTrigger) {
     EXPECT_EQ(triggers().size(), n);
 }
 
-TEST_F(StatusBarTest, AOnePixelMoveTurnsTheClickIntoADrag) {
-    bar->showStatusDlg(QRect());
-    const QPoint start = bar->pos();
-    QPushButton* b = button("CEPunBtn");
-    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QMouseEvent move(QEvent::MouseMove, QPoint(6, 5), b->mapToGlobal(QPoint(6, 5)), Qt::NoButton,
+// A press, a move with the left button held by `by`, and the release there.
+static void pressMoveRelease(QWidget* w, QPoint from, QPoint by) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, from + by, w->mapToGlobal(from + by), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b, &move);
-    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, 5));
-    EXPECT_EQ(bar->pos(), start + QPoint(1, 0));
-    qtSpin(200);
-    EXPECT_TRUE(triggers().isEmpty());
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + by);
+}
 
-    // Dragged by the background as well; the next plain click acts again.
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    QMouseEvent move2(QEvent::MouseMove, QPoint(3, 13), bar->mapToGlobal(QPoint(3, 13)),
-                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &move2);
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(3, 13));
-    EXPECT_EQ(bar->pos(), start + QPoint(1, 10));
-    click(b);
-    ASSERT_TRUE(waitForTriggers(1));
-    EXPECT_EQ(triggers(), QStringList{"/Fcitx/punc"});
+// Short of the platform's drag distance a press stays a click: the bar keeps its place and the
+// button acts. From the drag distance on, the bar follows and nothing is sent.
+TEST_F(StatusBarTest, APressBecomesADragOnlyPastTheDragDistance) {
+    bar->showStatusDlg(QRect());
+    bar->move(300, 300);
+    const int far = QApplication::startDragDistance();
+    struct Case {
+        const char* target;  // a button, or null for the background
+        QPoint by;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"CEPunBtn", {1, 0}, false},    {"CEPunBtn", {0, far - 1}, false},
+        {"CEPunBtn", {far, 0}, true},   {"CEPunBtn", {-far / 2, far - far / 2}, true},
+        {nullptr, {0, far + 10}, true}, {"FHChgBtn", {1, 1}, false},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        const QPoint start = bar->pos();
+        QWidget* target = c.target ? static_cast<QWidget*>(button(c.target)) : bar;
+        pressMoveRelease(target, QPoint(3, 3), c.by);
+        const char* name = c.target ? c.target : "background";
+        EXPECT_EQ(bar->pos(), c.drags ? start + c.by : start) << name << " " << c.by.x();
+        if (!c.drags && c.target) {
+            ASSERT_TRUE(waitForTriggers(++sent)) << name << " " << c.by.x();
+        }
+    }
+    qtSpin(100);
+    EXPECT_EQ(triggers(), (QStringList{"/Fcitx/punc", "/Fcitx/punc", "/Fcitx/fullwidth"}));
+}
+
+// Nothing else brings a bar back that bypasses the window manager: a drag stops at the edges
+// of the screen's available area.
+TEST_F(StatusBarTest, ADragKeepsTheBarOnTheScreen) {
+    bar->showStatusDlg(QRect());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint by;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"past the top left", {-5000, -5000}, area.topLeft()},
+        {"past the right", {5000, 0}, {area.right() + 1 - bar->width(), 200}},
+        {"past the bottom", {0, 5000}, {200, area.bottom() + 1 - bar->height()}},
+    };
+    for (const Case& c : cases) {
+        bar->move(200, 200);
+        pressMoveRelease(button("ZkLogo"), QPoint(3, 3), c.by);
+        EXPECT_EQ(bar->pos(), c.topLeft) << c.name;
+    }
 }
 
 TEST_F(StatusBarTest, HoverHighlightsOneButtonAndLeavingClearsIt) {
@@ -237,8 +276,9 @@ TEST_F(StatusBarTest, HoverHighlightsOneButtonAndLeavingClearsIt) {
 TEST_F(StatusBarTest, RightClickOnAnyButtonOpensTheMenuAtTheCursor) {
     bar->showStatusDlg(QRect());
     ZkMenu* menu = bar->statusMenu();
+    const QPoint at = QGuiApplication::primaryScreen()->availableGeometry().center();
     for (const char* name : {"ZkLogo", "JFLanBtn", "MicrVoiceBtn"}) {
-        QCursor::setPos(QPoint(900, 700));
+        QCursor::setPos(at);
         emit button(name)->customContextMenuRequested(QPoint(3, 3));
         ASSERT_TRUE(menu->mainMenu()->isVisible()) << name;
         EXPECT_EQ(menu->mainMenu()->geometry().bottomRight() + QPoint(1, 1), QCursor::pos())

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
 #include <QScreen>
@@ -13,7 +17,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Lumo_Log.h"
 #include "OrvaneCommon.h"
+#include "QtWait.h"
+#include "TempDir.h"
 #include "TipWidget.h"
 #include "ZkVoiceDialog.h"
 
@@ -38,6 +50,37 @@ QString storedLanguage() {
     return s.value("speech/speech_language").toString();
 }
 
+// The process logger writing every level into a scratch file, removed at exit.
+struct LogFile {
+    LogFile() : dir(lumo::test::makeTempDir("voice-log")), path(dir + "/voice.log") {
+        DeraraRad_Cfg_T cfg(path, "voice test", LUMO_DERARARAD::lgm_text);
+        cfg.output(LUMO_DERARARAD::lgo_file);
+        cfg.level(LUMO_DERARARAD::lgl_all);
+        DeraraRad_Singleton::open(nullptr, "logger", &cfg);
+    }
+    ~LogFile() { lumo::test::removeTree(dir); }
+    // Lines holding `text` written so far.
+    int count(const std::string& text) const {
+        DeraraRad_Singleton::logger()->flush();
+        std::ifstream in(path);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    const std::string dir;
+    const std::string path;
+};
+
+// A left press at `from`, a move with the button held to `to` and the release there.
+void dragWithin(QWidget* w, QPoint from, QPoint to) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 class VoiceDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,6 +99,18 @@ protected:
     void click(QWidget* w) {
         QTest::mousePress(w, Qt::LeftButton);
         QTest::mouseRelease(w, Qt::LeftButton);
+    }
+    // From now on the language menu closes as soon as it is up; returns where it was each time.
+    std::shared_ptr<QList<QRect>> closeMenuWhenShown() {
+        auto shown = std::make_shared<QList<QRect>>();
+        QMenu* menu = voice.languageMenu();
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, shown] {
+            QTimer::singleShot(0, menu, [menu, shown] {
+                shown->append(menu->geometry());
+                menu->close();
+            });
+        });
+        return shown;
     }
 
     ZkVoiceDialog voice;
@@ -132,14 +187,11 @@ TEST_F(VoiceDialogTest, RecordButtonAsksForATriggerEachClickEvenWhenDragged) {
     // The display waits for fcitx.
     EXPECT_FALSE(voice.isRecordRunning());
 
+    voice.move(200, 200);
     const QPoint start = voice.pos();
-    QPushButton* rec = button("VicRegBtn");
-    QTest::mousePress(rec, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QMouseEvent move(QEvent::MouseMove, QPoint(9, 8), rec->mapToGlobal(QPoint(9, 8)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(rec, &move);
-    QTest::mouseRelease(rec, Qt::LeftButton, Qt::NoModifier, QPoint(9, 8));
-    EXPECT_EQ(voice.pos(), start + QPoint(4, 3));
+    const int far = QApplication::startDragDistance();
+    dragWithin(button("VicRegBtn"), QPoint(5, 5), QPoint(5 + far, 8));
+    EXPECT_EQ(voice.pos(), start + QPoint(far, 3));
     EXPECT_EQ(triggers.size(), 3);
 }
 
@@ -205,20 +257,117 @@ TEST_F(VoiceDialogTest, HidingStopsARunningRecognitionOnce) {
 TEST_F(VoiceDialogTest, ClickOnTheLanguageLabelOpensTheMenuButADragDoesNot) {
     voice.__showVoiceDialogWindow();
     QSignalSpy opened(&voice, &ZkVoiceDialog::invokeLangChg);
-    bool menuShown = false;
-    QTimer::singleShot(50, [&] {
-        menuShown = voice.languageMenu()->isVisible();
-        voice.languageMenu()->close();
-    });
+    const auto shown = closeMenuWhenShown();
     click(label("VicLanSlt"));
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(shown->size(), 1);
 
-    QLabel* lan = label("VicLanSlt");
-    QTest::mousePress(lan, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    QMouseEvent move(QEvent::MouseMove, QPoint(3, 2), lan->mapToGlobal(QPoint(3, 2)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(lan, &move);
-    QTest::mouseRelease(lan, Qt::LeftButton, Qt::NoModifier, QPoint(3, 2));
-    EXPECT_EQ(opened.size(), 1);
+    // A click that wobbles by less than the drag distance is still a click; a drag is not.
+    const int far = QApplication::startDragDistance();
+    struct Case {
+        int dx;
+        int opens;
+    };
+    for (const Case c : {Case{1, 1}, Case{far - 1, 1}, Case{far, 0}}) {
+        const int before = opened.size();
+        dragWithin(label("VicLanSlt"), QPoint(2, 2), QPoint(2 + c.dx, 2));
+        EXPECT_EQ(opened.size() - before, c.opens) << c.dx;
+    }
+}
+
+TEST_F(VoiceDialogTest, APickDraggedThroughTheLanguageMenuLeavesTheWindowWhereItIs) {
+    voice.__showVoiceDialogWindow();
+    voice.move(200, 200);
+    QMenu* menu = voice.languageMenu();
+    menu->popup(QPoint(100, 100));
+    ASSERT_TRUE(lumo::test::qtWaitUntil([&] { return menu->isVisible(); }));
+    const QRect second = menu->actionGeometry(entry(2));
+    const QRect fourth = menu->actionGeometry(entry(4));
+    dragWithin(menu, second.center(), fourth.center());
+    EXPECT_EQ(voice.pos(), QPoint(200, 200));
+    EXPECT_EQ(label("VicLanSlt")->text(), "四川话");
+}
+
+TEST_F(VoiceDialogTest, TheLanguageMenuOpensInsideTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto shown = closeMenuWhenShown();
+    for (const QPoint at : {area.center(), area.bottomRight() - QPoint(2, 2)}) {
+        QCursor::setPos(at);
+        if (QCursor::pos() != at)
+            GTEST_SKIP() << "this platform cannot place the cursor";
+        shown->clear();
+        voice.popmenu();
+        ASSERT_EQ(shown->size(), 1);
+        const QRect menu = shown->first();
+        EXPECT_TRUE(area.contains(menu)) << menu.x() << "," << menu.y();
+        if (area.contains(QRect(at, menu.size()))) {
+            EXPECT_EQ(menu.topLeft(), at);
+        }
+    }
+}
+
+// A recognition lasts from fcitx's "voiceworking" to its "voiceidle", whatever the window does
+// meanwhile: showing the window again keeps it, and it is asked to stop exactly once.
+TEST_F(VoiceDialogTest, ARecognitionOutlivesTheWindowAndIsStoppedOnce) {
+    voice.movie()->setFileName(LUMO_SKINS_SOURCE_DIR "lumoime-default/movie.gif");
+    QSignalSpy triggers(&voice, &ZkVoiceDialog::zkRecordVoice);
+    voice.__showVoiceDialogWindow();
+    voice.updateRecordVioceStatus("voiceworking");
+    QTest::mouseClick(button("VicCloseBtn"), Qt::LeftButton);
+    EXPECT_EQ(triggers.size(), 1);
+
+    voice.__showVoiceDialogWindow();
+    EXPECT_TRUE(voice.isRecordRunning());
+    EXPECT_EQ(label("VicCtrlTextLabel")->text(), "正在识别");
+    EXPECT_EQ(voice.movie()->state(), QMovie::Running);
+    // Lookup tables keep arriving before fcitx reports the stop: one stop was enough.
+    for (int i = 0; i < 3; ++i)
+        voice.updateLookupTableFull({}, 0, 0);
+    voice.updateRecordVioceStatus("voiceworking");
+    EXPECT_EQ(triggers.size(), 1);
+
+    voice.updateRecordVioceStatus("voiceidle");
+    voice.__showVoiceDialogWindow();
+    EXPECT_FALSE(voice.isRecordRunning());
+    EXPECT_EQ(label("VicCtrlTextLabel")->text(), "点击说话");
+    // The next recognition is stopped again.
+    voice.updateRecordVioceStatus("voiceworking");
+    voice.updateLookupTableFull({}, 0, 0);
+    EXPECT_EQ(triggers.size(), 2);
+}
+
+TEST_F(VoiceDialogTest, RecognitionThatStartsWithoutTheWindowIsStopped) {
+    voice.movie()->setFileName(LUMO_SKINS_SOURCE_DIR "lumoime-default/movie.gif");
+    QSignalSpy triggers(&voice, &ZkVoiceDialog::zkRecordVoice);
+    voice.updateRecordVioceStatus("voiceworking");
+    EXPECT_EQ(triggers.size(), 1);
+    EXPECT_NE(voice.movie()->state(), QMovie::Running);
+    // fcitx registers its properties again before the stop has gone through.
+    voice.updateRecordVioceStatus("voiceworking");
+    EXPECT_EQ(triggers.size(), 1);
+    EXPECT_NE(voice.movie()->state(), QMovie::Running);
+}
+
+TEST_F(VoiceDialogTest, TheAnimationStopsWheneverTheWindowHides) {
+    voice.movie()->setFileName(LUMO_SKINS_SOURCE_DIR "lumoime-default/movie.gif");
+    voice.__showVoiceDialogWindow();
+    voice.updateRecordVioceStatus("voiceworking");
+    ASSERT_EQ(voice.movie()->state(), QMovie::Running);
+    voice.hide();
+    EXPECT_NE(voice.movie()->state(), QMovie::Running);
+    voice.show();
+    EXPECT_EQ(voice.movie()->state(), QMovie::Running);
+}
+
+TEST_F(VoiceDialogTest, OnlyHidingAShownWindowIsLogged) {
+    static const LogFile log;
+    const std::string line = "hide voice dialog window";
+    const int before = log.count(line);
+    for (int i = 0; i < 3; ++i)
+        voice.updateLookupTableFull({}, 0, 0);
+    EXPECT_EQ(log.count(line), before);
+    voice.__showVoiceDialogWindow();
+    voice.updateLookupTableFull({}, 0, 0);
+    voice.updateLookupTableFull({}, 0, 0);
+    EXPECT_EQ(log.count(line), before + 1);
 }

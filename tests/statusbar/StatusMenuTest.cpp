@@ -1,12 +1,15 @@
 // The status bar's context menu: entries and images, hover and leave, picks that become
 // triggers, tool programs restarted on a second pick, the help submenu.
 #include <QAction>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTextEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QWindow>
 
 #include "ProgramLauncher.h"
 #include "StandInProgram.h"
@@ -193,24 +196,63 @@ TEST_F(StatusMenuTest, FeedbackEntryOpensAFreshDialog) {
     EXPECT_NE(second->findChild<QTextEdit*>("ProblemDescEdit")->toPlainText(), "old text");
 }
 
-TEST_F(StatusMenuTest, RightPressInsideEitherMenuIsSwallowed) {
-    menu->showPos(QPoint(800, 600));
-    for (QMenu* m :
-         {static_cast<QMenu*>(menu->mainMenu()), static_cast<QMenu*>(menu->helpMenu())}) {
-        QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
-                          Qt::RightButton, Qt::NoModifier);
-        EXPECT_TRUE(QApplication::sendEvent(m, &right) || right.isAccepted());
-        QSignalSpy picked(m, &QMenu::triggered);
+TEST_F(StatusMenuTest, RightClickInsideEitherMenuPicksNothing) {
+    menu->showPos(QPoint(700, 500));
+    menu->helpMenu()->popup(QPoint(100, 100));
+    struct Case {
+        QMenu* menu;
+        MHD entry;
+    };
+    for (const Case& c : {Case{menu->mainMenu(), MENU_HELP_DATA_FHANAGLE},
+                          Case{menu->helpMenu(), MENU_HELP_DATA_ABOUT}}) {
+        ASSERT_TRUE(qtWaitUntil([&] { return c.menu->isVisible(); }));
+        // Without the menu's filter a right press and release on an entry picks it.
+        const QPoint at = c.menu->actionGeometry(menu->entry(c.entry)).center();
+        QSignalSpy picked(c.menu, &QMenu::triggered);
+        QTest::mousePress(c.menu, Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(c.menu, Qt::RightButton, Qt::NoModifier, at);
         qtSpin(50);
-        EXPECT_TRUE(picked.isEmpty());
+        EXPECT_TRUE(picked.isEmpty()) << int(c.entry);
     }
     EXPECT_TRUE(triggers().isEmpty());
 }
 
-TEST_F(StatusMenuTest, ShowPosPutsTheBottomRightCornerAtThePoint) {
-    menu->showPos(QPoint(700, 500));
-    const QSize hint = menu->mainMenu()->sizeHint();
-    EXPECT_EQ(menu->mainMenu()->geometry(),
-              QRect(QPoint(700, 500) - QPoint(hint.width(), hint.height()), hint));
-    EXPECT_TRUE(menu->mainMenu()->isVisible());
+// The bottom right corner at the point, unless that puts part of the menu off the screen: a
+// bar dragged into a corner still offers every entry. (The offscreen platform gives the menu a
+// frame and keeps its top left corner on the screen.)
+TEST_F(StatusMenuTest, ShowPosPutsTheBottomRightCornerAtThePointInsideTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool cornerXFits, cornerYFits;  // else the menu's frame touches the left or top edge
+    };
+    const Case cases[] = {
+        {"middle", area.center(), true, true},
+        {"bottom right", area.bottomRight(), true, true},
+        {"top left", area.topLeft() + QPoint(5, 5), false, false},
+        {"left edge", QPoint(area.left() + 5, area.center().y()), false, true},
+        {"top edge", QPoint(area.center().x(), area.top() + 5), true, false},
+    };
+    for (const Case& c : cases) {
+        menu->showPos(c.at);
+        QMenu* m = menu->mainMenu();
+        EXPECT_TRUE(m->isVisible()) << c.name;
+        EXPECT_EQ(m->size(), m->sizeHint()) << c.name;
+        // Where the platform has put it.
+        const QRect shown = m->windowHandle()->geometry();
+        const QRect frame = m->windowHandle()->frameGeometry();
+        EXPECT_TRUE(area.contains(shown)) << c.name;
+        if (c.cornerXFits) {
+            EXPECT_EQ(shown.right() + 1, c.at.x()) << c.name;
+        } else {
+            EXPECT_EQ(frame.left(), area.left()) << c.name;
+        }
+        if (c.cornerYFits) {
+            EXPECT_EQ(shown.bottom() + 1, c.at.y()) << c.name;
+        } else {
+            EXPECT_EQ(frame.top(), area.top()) << c.name;
+        }
+        m->hide();
+    }
 }

@@ -11,6 +11,7 @@
 #include "DetachedLaunch.h"
 #include "FcitxDialect.h"
 #include "Lumo_Log.h"
+#include "MenuScreenFit.h"
 #include "MyAction.h"
 #include "PanelAgent.h"
 #include "SkinMenu.h"
@@ -53,6 +54,11 @@ void SystemTrayMenu::init() {
     // start. The general skin goes first: the product skin, installed last, is the one shown.
     mSkinMenu = new SkinMenu(tr("Skin"), this);
     mLumoSkinMenu = new SkinMenu(tr("LumoSkin"), this);
+
+    // Drawn by the panel itself where the tray has no menu host of its own: entries that
+    // fcitx sends while a menu is open would grow it past the screen's edge.
+    for (QMenu* menu : {static_cast<QMenu*>(this), mVKListMenu, mIMListMenu})
+        new MenuScreenFit(menu);
 
     connect(mVKListMenu, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateVKListMenu);
     connect(mIMListMenu, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateIMListMenu);

@@ -8,6 +8,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScreen>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
@@ -484,7 +488,8 @@ TEST_F(TrayMenuTest, DeselectionAndSelectionLeaveNoBusConnectionBehind) {
     const auto ownConnections = [&] {
         int n = 0;
         for (const QString& name : bus->registeredServiceNames().value())
-            if (name.startsWith(QLatin1Char(':')) && bus->servicePid(name).value() == uint(getpid()))
+            if (name.startsWith(QLatin1Char(':')) &&
+                bus->servicePid(name).value() == uint(getpid()))
                 ++n;
         return n;
     };
@@ -572,6 +577,28 @@ TEST_F(TrayMenuUnityTest, DesktopEntriesStartTheirPrograms) {
         EXPECT_EQ(s.name, c.program);
         EXPECT_EQ(s.args, c.args);
     }
+}
+
+// Where the tray has no menu host of its own, the panel draws the menu at the pointer, and Qt
+// puts it inside the screen as it opens. The input methods that fcitx sends afterwards grow
+// it; grown, it still has to fit.
+TEST_F(TrayMenuUnityTest, AMenuThatGrowsWhileOpenStaysOnTheScreen) {
+    registerFcitx(QStringLiteral("Pinyin"));
+    QMenu* menu = ctrl->getTrayMenu();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint corner = area.bottomRight() - QPoint(2, 2);
+    QCursor::setPos(corner);
+    menu->popup(corner);
+    const auto grown = [&] {
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("Pinyin"))
+                return menu->size() == menu->sizeHint();
+        return false;
+    };
+    ASSERT_TRUE(qtWaitUntil(grown));
+    EXPECT_TRUE(qtWaitUntil([&] { return area.contains(menu->geometry()); }))
+        << menu->geometry().y() << "+" << menu->height();
+    menu->hide();
 }
 
 #include "TrayMenuTest.moc"

@@ -17,6 +17,7 @@
 #include "SureDialog.h"
 #include "TipWidget.h"
 #include "WaitWidget.h"
+#include "WindowPlacement.h"
 
 using lumo::test::qtWaitUntil;
 using lumo::test::StandInProgram;
@@ -174,4 +175,37 @@ TEST(TipWidgetTest, LeftDragMovesRightDragDoesNot) {
     QApplication::sendEvent(&tip, &lmove);
     QTest::mouseRelease(&tip, Qt::LeftButton, Qt::NoModifier, inside + QPoint(20, 10));
     EXPECT_EQ(tip.pos(), start + QPoint(20, 10));
+}
+
+TEST(WindowPlacementTest, FitIntoMovesTheLeastThatPutsTheRectangleInside) {
+    const QRect area(100, 50, 800, 600);  // right edge 899, bottom edge 649
+    struct Case {
+        const char* name;
+        QRect rect;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"inside", {200, 100, 100, 40}, {200, 100}},
+        {"touching the far corner", {800, 610, 100, 40}, {800, 610}},
+        {"off the top left", {-300, -400, 100, 40}, {100, 50}},
+        {"over the right edge", {850, 300, 100, 40}, {800, 300}},
+        {"below the bottom", {300, 640, 100, 40}, {300, 610}},
+        // Larger than the area: its start stays in reach.
+        {"wider than the area", {-50, 100, 1000, 40}, {100, 100}},
+        {"taller than the area", {300, 500, 100, 900}, {300, 50}},
+    };
+    for (const Case& c : cases) {
+        const QRect fitted = ORVANE::fitInto(c.rect, area);
+        EXPECT_EQ(fitted, QRect(c.topLeft, c.rect.size())) << c.name;
+    }
+    // Without a screen there is nowhere to fit into.
+    EXPECT_EQ(ORVANE::fitInto(QRect(-5, -5, 10, 10), QRect()), QRect(-5, -5, 10, 10));
+}
+
+TEST(WindowPlacementTest, AreasOffAndBetweenScreensAreTheNearestScreens) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint p : {area.center(), QPoint(-500, -500), area.bottomRight() + QPoint(9, 9)})
+        EXPECT_EQ(ORVANE::availableAreaAt(p), area) << p.x() << "," << p.y();
+    EXPECT_EQ(ORVANE::availableAreaFor(QRect(-500, -500, 100, 100)), area);
+    EXPECT_EQ(ORVANE::availableAreaFor(QRect(area.center(), QSize(5000, 5000))), area);
 }

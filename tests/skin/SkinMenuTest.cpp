@@ -146,12 +146,24 @@ TEST_F(SkinMenuTest, GeneralSlotSameNameRules) {
     EXPECT_EQ(list[0].text, "dark");
     EXPECT_EQ(list[2].text, "dark");
     EXPECT_EQ(list[4].text, "dark");
-    // Every entry of the current name is checked; the last one listed is loaded.
-    EXPECT_TRUE(list[0].checked && list[2].checked && list[4].checked);
-    EXPECT_FALSE(list[1].checked || list[3].checked);
+    // Of the entries of the current name, the first listed is the one checked and loaded.
+    const auto checked = [](const std::vector<Entry>& l) {
+        std::vector<int> rows;
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l[i].checked)
+                rows.push_back(static_cast<int>(i));
+        return rows;
+    };
+    EXPECT_EQ(checked(list), std::vector<int>({0}));
     ASSERT_TRUE(qobject_cast<SkinFcitx*>(publishedSkin()));
     MainModel::self()->setIsHorizontal(true);
-    EXPECT_EQ(publishedSkin()->fontSize(), 17);
+    EXPECT_EQ(publishedSkin()->fontSize(), 14);
+
+    // Another entry of that name picked: it alone is checked at the next opening.
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(publishedSkin()->fontSize(), 16);
+    emit menu.aboutToShow();
+    EXPECT_EQ(checked(entries(menu)), std::vector<int>({2}));
 }
 
 // The window's item of that name in the scene now shown.

@@ -140,6 +140,12 @@ bool openPlainFile(const QString& fileName, QFile& file) {
 // the name: the scene then loads exactly the file checked here and nothing else. Only the
 // header is read.
 QString imageUrl(const QString& named, QString& refusal) {
+    // The system reads a file name only up to a NUL, Qt's URL and file classes the whole text:
+    // the file opened here would not be the one the URL names.
+    if (named.contains(QChar(0))) {
+        refusal = QStringLiteral("a NUL character in the name");
+        return QString();
+    }
     const QString file = QFileInfo(named).canonicalFilePath();
     if (file.isEmpty()) {
         refusal = QStringLiteral("no such file");

@@ -313,7 +313,7 @@ QByteArray pngHeader(quint32 w, quint32 h) {
 // (relative to the skin directory; null when the image is to be left out).
 struct ImageCase {
     const char* name;
-    const char* value;
+    QByteArray value;
     std::function<void(const SkinDir&)> make;
     const char* shown;
 };
@@ -351,6 +351,8 @@ TEST(SkinFcitx, SceneLoadsExactlyTheCheckedImage) {
         {"query after an image's name", "good.png?x", [](const SkinDir& d) { d.image("good.png"); },
          nullptr},
         {"missing file", "missing.png", [](const SkinDir&) {}, nullptr},
+        {"NUL after an image's name", QByteArray("good.png\0.png", 13),
+         [](const SkinDir& d) { d.image("good.png"); }, nullptr},
         {"scale-grid file naming an image", "grid.sci",
          [](const SkinDir& d) {
              d.image("good.png");

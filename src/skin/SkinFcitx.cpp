@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextStream>
+#include <QUrl>
 #include <iterator>
 
 #include <Lumo_Log.h>
@@ -133,27 +134,56 @@ bool openPlainFile(const QString& fileName, QFile& file) {
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
-// Why the scene must not be given the image file `path`, or an empty text when it may. Only
-// the header is read. A missing file is left to the scene, which shows nothing for it; a FIFO
-// or a device would block or feed the scene's reader for ever.
-QString imageRefusal(const QString& path) {
-    if (!QFileInfo::exists(path))
+// The URL of the image file `named` for the scene, or an empty text with `refusal` set when
+// the scene must not be given it. The URL is built from the resolved path by QUrl, never by
+// pasting text after "file:", so that "#", "?" and "%" in a folder or file name stay part of
+// the name: the scene then loads exactly the file checked here and nothing else. Only the
+// header is read.
+QString imageUrl(const QString& named, QString& refusal) {
+    // The system reads a file name only up to a NUL, Qt's URL and file classes the whole text:
+    // the file opened here would not be the one the URL names.
+    if (named.contains(QChar(0))) {
+        refusal = QStringLiteral("a NUL character in the name");
         return QString();
-    QFile file;
-    if (!openPlainFile(path, file))
-        return QStringLiteral("not a readable plain file");
-    QImageReader reader(&file);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-                           static_cast<qint64>(size.width()) * size.height() > kMaxImagePixels)) {
-        return QStringLiteral(
-                   "%1x%2 pixels, more than a skin image may have (%3 a side, %4 in all)")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(kMaxImageSide)
-            .arg(kMaxImagePixels);
     }
-    return QString();
+    const QString file = QFileInfo(named).canonicalFilePath();
+    if (file.isEmpty()) {
+        refusal = QStringLiteral("no such file");
+        return QString();
+    }
+    // The scene's border image takes a name ending in "sci" for a scale-grid description and
+    // loads whatever image that text names, local or remote, unchecked.
+    if (file.endsWith(QLatin1String("sci"), Qt::CaseInsensitive)) {
+        refusal = QStringLiteral("a scale-grid description (.sci), not an image");
+        return QString();
+    }
+    // A FIFO or a device would block or feed the scene's reader for ever.
+    QFile device;
+    if (!openPlainFile(file, device)) {
+        refusal = QStringLiteral("not a readable plain file");
+        return QString();
+    }
+    QImageReader reader(&device);
+    if (!reader.canRead()) {
+        refusal = QStringLiteral("no image header Qt can read");
+        return QString();
+    }
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        refusal = QStringLiteral("an image whose header does not tell its size");
+        return QString();
+    }
+    if (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+        static_cast<qint64>(size.width()) * size.height() > kMaxImagePixels) {
+        refusal =
+            QStringLiteral("%1x%2 pixels, more than a skin image may have (%3 a side, %4 in all)")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(kMaxImageSide)
+                .arg(kMaxImagePixels);
+        return QString();
+    }
+    return QUrl::fromLocalFile(file).toString();
 }
 
 void apply(SkinBase& skin, const KeyRule& rule, bool vertical, const QString& value,
@@ -166,9 +196,10 @@ void apply(SkinBase& skin, const KeyRule& rule, bool vertical, const QString& va
     } else if (colour) {
         (skin.*colour)(SkinBase::value2color(value));
     } else if (rule.image) {
-        const QString refusal = imageRefusal(skinPath + value);
+        QString refusal;
+        const QString url = imageUrl(skinPath + value, refusal);
         if (refusal.isEmpty()) {
-            (skin.*text)(QStringLiteral("file:/") + skinPath + value);
+            (skin.*text)(url);
         } else {
             LUMO_WARN("SkinFcitx::loadSkin | %s %s left out: %s", rule.key,
                       qUtf8Printable(skinPath + value), qUtf8Printable(refusal));

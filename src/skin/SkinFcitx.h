@@ -8,6 +8,8 @@
 // A skin read from an fcitx-style skin directory's "fcitx_skin.conf": the font and input-bar
 // sections, for the horizontal and the vertical candidate layout. Everything else in the file
 // (the main bar, the tray icon, the menus) belongs to fcitx's own windows and is ignored.
+// An image value names a file in the skin directory; the skin holds it as the file URL of that
+// file when it is a plain image file the scene can safely decode, and leaves it out otherwise.
 class SkinFcitx : public SkinBase {
     Q_OBJECT
 

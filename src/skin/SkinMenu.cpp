@@ -42,26 +42,42 @@ void SkinMenu::triggerUpdateSkinListMenu() {
     MainController* ctrl = MainController::self();
     const QString current = isLumoSlot() ? ctrl->getLumoSkinName() : ctrl->getSkinName();
     const SkinDirs dirs = mDirs();
-    bool matched = false;
     if (isLumoSlot()) {
-        addSkins(dirs.product, true, current, matched);
+        addSkins(dirs.product, true);
     } else {
         // A user's skin hides a shipped one of the same name; fcitx's skins are all listed.
-        addSkins(dirs.user, false, current, matched);
-        addSkins(dirs.share, true, current, matched);
+        addSkins(dirs.user, false);
+        addSkins(dirs.share, true);
         for (const QString& dir : dirs.fcitx)
-            addSkins(dir, false, current, matched);
+            addSkins(dir, false);
     }
 
     const QList<QAction*> entries = actions();
-    if (!matched && !entries.isEmpty())
-        entries.first()->setChecked(true);
-    if (!mSkinNameMenu && !entries.isEmpty())
-        mSkinNameMenu = qobject_cast<MyAction*>(entries.first());
+    if (entries.isEmpty())
+        return;
+    // The stored name may stand for several entries (fcitx's skins are listed even when their
+    // names are taken): the one in use is the one loaded last, and before any load the first
+    // one listed. Only that one is checked (and loaded at construction); with none, the first
+    // entry.
+    MyAction* first = nullptr;
+    for (QAction* action : entries) {
+        auto* entry = qobject_cast<MyAction*>(action);
+        if (!entry || entry->text() != current)
+            continue;
+        if (!first)
+            first = entry;
+        if (entry->getSkinPath() == mLoadedPath) {
+            mSkinNameMenu = entry;
+            break;
+        }
+    }
+    if (!mSkinNameMenu)
+        mSkinNameMenu = first ? first : qobject_cast<MyAction*>(entries.first());
+    if (mSkinNameMenu)
+        mSkinNameMenu->setChecked(true);
 }
 
-void SkinMenu::addSkins(const QString& dir, bool skipSameName, const QString& current,
-                        bool& matched) {
+void SkinMenu::addSkins(const QString& dir, bool skipSameName) {
     const QDir root(dir);
     if (dir.isEmpty() || !root.exists())
         return;
@@ -82,11 +98,6 @@ void SkinMenu::addSkins(const QString& dir, bool skipSameName, const QString& cu
         entry->setSkinClass(FCITX);
         addAction(entry);
         entry->setCheckable(true);
-        if (name == current) {
-            entry->setChecked(true);
-            matched = true;
-            mSkinNameMenu = entry;
-        }
     }
 }
 
@@ -106,6 +117,7 @@ void SkinMenu::menuItemOnClick(QAction* action) {
     }
     SkinBase* skin = new SkinFcitx();
     skin->loadSkin(entry->getSkinPath());
+    mLoadedPath = entry->getSkinPath();
     LUMO_INFO("SkinMenu::menuItemOnClick | loadSkin:%s", qUtf8Printable(entry->getSkinPath()));
     if (isLumoSlot())
         ctrl->setLumoSkinBase(skin, entry->getSkinClass());

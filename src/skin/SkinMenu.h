@@ -28,9 +28,10 @@ public slots:
 
 private:
     bool isLumoSlot() const;
-    void addSkins(const QString& dir, bool skipSameName, const QString& current, bool& matched);
+    void addSkins(const QString& dir, bool skipSameName);
 
     MyAction* mSkinNameMenu = nullptr;  // the entry to load at construction; owned by the menu
     QString mtitle;
+    QString mLoadedPath;  // the skin path of the entry loaded last
     DirsSource mDirs;
 };

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QMetaProperty>
 #include <QSignalSpy>
+#include <QUrl>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,13 +23,30 @@
 
 namespace {
 
+// The URL the loader gives the scene for an existing file.
+QString fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()).toString();
+}
+
 // A skin directory of its own (path ending with "/", as the skin menu hands it over).
 class SkinDir {
 public:
     SkinDir() : mPath(QString::fromStdString(lumo::test::makeTempDir("skin")) + "/") {}
     ~SkinDir() { lumo::test::removeTree(mPath.toStdString()); }
     const QString& path() const { return mPath; }
-    QString url(const QString& file) const { return "file:/" + mPath + file; }
+    QString url(const QString& file) const { return fileUrl(mPath + file); }
+    // A small real image under the skin directory (folders made as needed).
+    void image(const QString& file, int w = 20, int h = 10) const {
+        QDir().mkpath(QFileInfo(mPath + file).path());
+        QImage img(w, h, QImage::Format_ARGB32);
+        img.fill(Qt::gray);
+        ASSERT_TRUE(img.save(mPath + file, "PNG")) << file.toStdString();
+    }
+    void file(const QString& file, const QByteArray& bytes) const {
+        QFile f(mPath + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+        f.write(bytes);
+    }
     void write(const QByteArray& text) const {
         QFile f(mPath + "fcitx_skin.conf");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -181,9 +200,9 @@ const std::vector<LoaderCase>& loaderCases() {
         {"tile mode names pass unchanged",
          "[SkinInputBar]\nhorizontalTileMode=Whatever\n",
          {{"horizontalTileMode", "Whatever", "Whatever"}}},
-        {"image name is not checked",
-         "[SkinInputBar]\nBackArrow=../missing dir/x.png\n",
-         {{"backArrowImg", "@../missing dir/x.png", "@../missing dir/x.png"}}},
+        {"image in a folder of the skin directory",
+         "[SkinInputBar]\nBackArrow=sub dir/x.png\n",
+         {{"backArrowImg", "@sub dir/x.png", "@sub dir/x.png"}}},
         {"empty file", "", {}},
     };
     return cases;
@@ -193,6 +212,10 @@ TEST(SkinFcitx, LoaderRules) {
     for (const LoaderCase& c : loaderCases()) {
         SkinDir dir;
         dir.write(c.file);
+        for (const Expect& e : c.expects)
+            for (const QVariant& v : {e.horizontal, e.vertical})
+                if (v.userType() == QMetaType::QString && v.toString().startsWith('@'))
+                    dir.image(v.toString().mid(1));
         SkinFcitx skin;
         EXPECT_TRUE(skin.loadSkin(dir.path())) << c.name;
         expectSkin(skin, c.expects, dir, c.name);
@@ -203,17 +226,6 @@ TEST(SkinFcitx, LoaderRules) {
         fromMemory.loadSkinData(dir.path(), QByteArray(c.file));
         expectSkin(fromMemory, c.expects, dir, std::string(c.name) + " (in memory)");
     }
-}
-
-TEST(SkinFcitx, ImageUrlKeepsTheDirectoryAsGiven) {
-    SkinDir dir;
-    dir.write("[SkinInputBar]\nBackImg=input.png\n");
-    SkinFcitx skin;
-    skin.loadSkin(dir.path());
-    setHorizontal(true);
-    // "file:/" then the absolute directory with its own leading "/".
-    EXPECT_TRUE(skin.inputBackImg().startsWith("file://"));
-    EXPECT_EQ(skin.inputBackImg(), "file:/" + dir.path() + "input.png");
 }
 
 TEST(SkinFcitx, SecondLoadStartsFromDefaults) {
@@ -292,44 +304,124 @@ QByteArray bigEndian(quint32 v) {
 QByteArray pngHeader(quint32 w, quint32 h) {
     QByteArray ihdr = "IHDR" + bigEndian(w) + bigEndian(h);
     ihdr.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
-    const QByteArray idat = "IDAT";  // empty: the header is all a reader looks at first
+    const QByteArray idat = "IDAT";          // empty: the header is all a reader looks at first
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr)) +
            bigEndian(0) + idat + bigEndian(crc32(idat));
 }
 
-// Images are decoded whole, on the GUI thread: one that would block it (a FIFO) or take an
-// enormous amount of memory is left out with a warning; everything else stays as the file says.
-TEST(SkinFcitx, ImagesThatCannotBeShownSafelyAreLeftOut) {
-    SkinDir dir;
-    dir.write(
-        "[SkinInputBar]\nBackImg=bomb.png\nTipsImg=fifo.png\nBackArrow=good.png\n"
-        "ForwardArrow=missing.png\n[SkinInputBarVertical]\nBackImg=wide.png\n"
-        "TipsImg=folder.png\nBackArrow=edge.png\n");
-    auto writeFile = [&](const char* name, const QByteArray& bytes) {
-        QFile f(dir.path() + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
-    writeFile("bomb.png", pngHeader(30000, 30000));
-    writeFile("wide.png", pngHeader(1000000, 1));
-    ASSERT_EQ(::mkfifo((dir.path() + "fifo.png").toLocal8Bit().constData(), 0600), 0);
-    ASSERT_TRUE(QDir().mkdir(dir.path() + "folder.png"));
-    ASSERT_TRUE(QImage(20, 10, QImage::Format_ARGB32).save(dir.path() + "good.png"));
-    ASSERT_TRUE(QImage(4096, 1, QImage::Format_ARGB32).save(dir.path() + "edge.png"));
+// One image value of a skin file, the files around it, and the file the scene must load for it
+// (relative to the skin directory; null when the image is to be left out).
+struct ImageCase {
+    const char* name;
+    QByteArray value;
+    std::function<void(const SkinDir&)> make;
+    const char* shown;
+};
 
-    auto skin = std::make_shared<SkinFcitx>();
-    const QString path = dir.path();
-    ASSERT_TRUE(lumo::test::finishesWithin(5000, [skin, path] { skin->loadSkin(path); }))
-        << "a FIFO named as an image blocked the loader";
-    setHorizontal(true);
-    EXPECT_TRUE(skin->inputBackImg().isEmpty()) << skin->inputBackImg().toStdString();
-    EXPECT_TRUE(skin->tipsImg().isEmpty()) << skin->tipsImg().toStdString();
-    EXPECT_EQ(skin->backArrowImg(), dir.url("good.png"));
-    EXPECT_EQ(skin->forwardArrowImg(), dir.url("missing.png"));  // nothing to show, no harm
-    setHorizontal(false);
-    EXPECT_TRUE(skin->inputBackImg().isEmpty()) << skin->inputBackImg().toStdString();
-    EXPECT_TRUE(skin->tipsImg().isEmpty()) << skin->tipsImg().toStdString();
-    EXPECT_EQ(skin->backArrowImg(), dir.url("edge.png"));
+void makeFifo(const SkinDir& dir, const char* name) {
+    ASSERT_EQ(::mkfifo((dir.path() + name).toLocal8Bit().constData(), 0600), 0);
+}
+
+void makeLink(const SkinDir& dir, const char* name, const QString& target) {
+    ASSERT_TRUE(QFile::link(target, dir.path() + name)) << name;
+}
+
+// Images are decoded whole, on the GUI thread, by the scene, which reads the image's text as a
+// URL. Whatever the value says, the scene gets the URL of exactly the file that was checked, or
+// nothing: no image that would block it (a FIFO) or take an enormous amount of memory, nothing
+// that is not an image, and no scale-grid file, which would have it load another image unchecked.
+TEST(SkinFcitx, SceneLoadsExactlyTheCheckedImage) {
+    const QByteArray bomb = pngHeader(30000, 30000);
+    const std::vector<ImageCase> cases = {
+        {"plain image", "good.png", [](const SkinDir& d) { d.image("good.png"); }, "good.png"},
+        {"image of the largest side", "edge.png",
+         [](const SkinDir& d) { d.image("edge.png", 4096, 1); }, "edge.png"},
+        {"# ? % and blanks are part of the name", "a#b?c %41 d.png",
+         [](const SkinDir& d) { d.image("a#b?c %41 d.png"); }, "a#b?c %41 d.png"},
+        {"a name that is a huge image's name with a fragment", "bomb.png#x",
+         [&](const SkinDir& d) {
+             d.file("bomb.png", bomb);
+             d.image("bomb.png#x");
+         },
+         "bomb.png#x"},
+        {"fragment after a huge image's name, no such file", "bomb.png#x",
+         [&](const SkinDir& d) { d.file("bomb.png", bomb); }, nullptr},
+        {"percent escape of a huge image's name", "%62omb.png",
+         [&](const SkinDir& d) { d.file("bomb.png", bomb); }, nullptr},
+        {"query after an image's name", "good.png?x", [](const SkinDir& d) { d.image("good.png"); },
+         nullptr},
+        {"missing file", "missing.png", [](const SkinDir&) {}, nullptr},
+        {"NUL after an image's name", QByteArray("good.png\0.png", 13),
+         [](const SkinDir& d) { d.image("good.png"); }, nullptr},
+        {"scale-grid file naming an image", "grid.sci",
+         [](const SkinDir& d) {
+             d.image("good.png");
+             d.file("grid.sci", "border.left: 1\nsource: good.png\n");
+         },
+         nullptr},
+        {"scale-grid file in capitals", "GRID.SCI",
+         [](const SkinDir& d) { d.file("GRID.SCI", "source: http://example.invalid/x.png\n"); },
+         nullptr},
+        {"scale-grid file holding an image", "image.sci",
+         [](const SkinDir& d) { d.image("image.sci"); }, nullptr},
+        {"huge image", "bomb.png", [&](const SkinDir& d) { d.file("bomb.png", bomb); }, nullptr},
+        {"one side too long", "wide.png",
+         [](const SkinDir& d) { d.file("wide.png", pngHeader(1000000, 1)); }, nullptr},
+        {"text under an image's name", "text.png",
+         [](const SkinDir& d) { d.file("text.png", "not an image\n"); }, nullptr},
+        {"empty file", "empty.png", [](const SkinDir& d) { d.file("empty.png", ""); }, nullptr},
+        {"FIFO", "fifo.png", [](const SkinDir& d) { makeFifo(d, "fifo.png"); }, nullptr},
+        {"folder", "folder.png", [](const SkinDir& d) { QDir().mkdir(d.path() + "folder.png"); },
+         nullptr},
+        {"link to an image", "link.png",
+         [](const SkinDir& d) {
+             d.image("good.png");
+             makeLink(d, "link.png", "good.png");
+         },
+         "good.png"},
+        {"link to a FIFO", "link.png",
+         [](const SkinDir& d) {
+             makeFifo(d, "fifo");
+             makeLink(d, "link.png", "fifo");
+         },
+         nullptr},
+        {"link to a scale-grid file", "link.png",
+         [](const SkinDir& d) {
+             d.image("good.png");
+             d.file("grid.sci", "source: good.png\n");
+             makeLink(d, "link.png", "grid.sci");
+         },
+         nullptr},
+        {"link to nothing", "link.png",
+         [](const SkinDir& d) { makeLink(d, "link.png", "gone.png"); }, nullptr},
+        {"way through a folder and back", "sub/../good.png",
+         [](const SkinDir& d) {
+             d.image("good.png");
+             QDir().mkdir(d.path() + "sub");
+         },
+         "good.png"},
+    };
+    for (const ImageCase& c : cases) {
+        SkinDir dir;
+        dir.write(QByteArray("[SkinInputBar]\nBackImg=") + c.value + "\n");
+        c.make(dir);
+        auto skin = std::make_shared<SkinFcitx>();
+        const QString path = dir.path();
+        ASSERT_TRUE(lumo::test::finishesWithin(5000, [skin, path] { skin->loadSkin(path); }))
+            << c.name << ": the loader blocked";
+        setHorizontal(true);
+        const QString url = skin->inputBackImg();
+        if (!c.shown) {
+            EXPECT_TRUE(url.isEmpty()) << c.name << ": " << url.toStdString();
+            continue;
+        }
+        // Read as the scene reads it: the file it opens.
+        const QUrl parsed(url);
+        EXPECT_TRUE(parsed.isLocalFile()) << c.name << ": " << url.toStdString();
+        EXPECT_EQ(QFileInfo(parsed.toLocalFile()).canonicalFilePath().toStdString(),
+                  QFileInfo(path + c.shown).canonicalFilePath().toStdString())
+            << c.name << ": " << url.toStdString();
+    }
 }
 
 // A skin file is a few kilobytes. One of gigabytes (a damaged or hostile skin) was read and
@@ -396,16 +488,16 @@ TEST(SkinFcitx, DebianFcitxSkins) {
         const QString path = QString(kFcitxSkinDir) + s.name + "/";
         SkinFcitx skin;
         ASSERT_TRUE(skin.loadSkin(path)) << s.name;
-        const QString url = "file:/" + path;
+        const auto url = [&](const char* file) { return fileUrl(path + file); };
         const std::vector<Expect> expects = {
             {"fontSize", 13, 13},
             {"inputColor", s.input, s.input},
             {"indexColor", s.index, s.index},
             {"firstCandColor", s.firstCand, s.firstCand},
             {"otherColor", s.other, s.other},
-            {"inputBackImg", url + "input.png", url + "input.png"},
-            {"backArrowImg", url + "prev.png", url + "prev.png"},
-            {"forwardArrowImg", url + "next.png", url + "next.png"},
+            {"inputBackImg", url("input.png"), url("input.png")},
+            {"backArrowImg", url("prev.png"), url("prev.png")},
+            {"forwardArrowImg", url("next.png"), url("next.png")},
             {"marginLeft", s.marginLeft, s.marginLeft},
             {"marginRight", s.marginRight, s.marginRight},
             {"marginTop", s.marginTop, s.marginTop},
@@ -429,7 +521,7 @@ TEST(SkinFcitx, ProductSkin) {
     const QString path = LUMO_SKINS_SOURCE_DIR "lumoime-default/";
     SkinFcitx skin;
     ASSERT_TRUE(skin.loadSkin(path));
-    const QString url = "file:/" + path;
+    const auto url = [&](const char* file) { return fileUrl(path + file); };
     const std::vector<Expect> expects = {
         {"fontSize", 16, 16},
         {"candFontSize", 18, 17},
@@ -437,10 +529,10 @@ TEST(SkinFcitx, ProductSkin) {
         {"indexColor", QColor(138, 148, 163), QColor(138, 148, 163)},
         {"firstCandColor", QColor(26, 111, 224), QColor(26, 111, 224)},
         {"otherColor", QColor(34, 38, 44), QColor(34, 38, 44)},
-        {"inputBackImg", url + "input.png", url + "input-vertical.png"},
-        {"tipsImg", url + "tips.png", url + "tips.png"},
-        {"backArrowImg", url + "prev.png", url + "prev.png"},
-        {"forwardArrowImg", url + "next.png", url + "next.png"},
+        {"inputBackImg", url("input.png"), url("input-vertical.png")},
+        {"tipsImg", url("tips.png"), url("tips.png")},
+        {"backArrowImg", url("prev.png"), url("prev.png")},
+        {"forwardArrowImg", url("next.png"), url("next.png")},
         {"marginLeft", 14, 18},
         {"marginRight", 14, 14},
         {"marginTop", 10, 10},
@@ -457,7 +549,7 @@ TEST(SkinFcitx, GeneralDarkSkin) {
     const QString path = LUMO_SKINS_SOURCE_DIR "revidada-dark1/";
     SkinFcitx skin;
     ASSERT_TRUE(skin.loadSkin(path));
-    const QString url = "file:/" + path;
+    const auto url = [&](const char* file) { return fileUrl(path + file); };
     const std::vector<Expect> expects = {
         {"fontSize", 15, 15},
         {"candFontSize", 17, 17},
@@ -465,10 +557,10 @@ TEST(SkinFcitx, GeneralDarkSkin) {
         {"indexColor", QColor(128, 137, 150), QColor(128, 137, 150)},
         {"firstCandColor", QColor(255, 179, 64), QColor(255, 179, 64)},
         {"otherColor", QColor(214, 218, 225), QColor(214, 218, 225)},
-        {"inputBackImg", url + "input.png", url + "input.png"},
-        {"tipsImg", url + "tips.png", url + "tips.png"},
-        {"backArrowImg", url + "prev.png", url + "prev.png"},
-        {"forwardArrowImg", url + "next.png", url + "next.png"},
+        {"inputBackImg", url("input.png"), url("input.png")},
+        {"tipsImg", url("tips.png"), url("tips.png")},
+        {"backArrowImg", url("prev.png"), url("prev.png")},
+        {"forwardArrowImg", url("next.png"), url("next.png")},
         {"marginLeft", 12, 12},
         {"marginRight", 12, 12},
         {"marginTop", 9, 9},
@@ -490,7 +582,7 @@ TEST(SkinFcitx, ProjectSkinImagesAreRenderedFromTheirSources) {
             setHorizontal(horizontal);
             for (const QString& url : {skin.inputBackImg(), skin.tipsImg(), skin.backArrowImg(),
                                        skin.forwardArrowImg()}) {
-                const QString file = url.mid(QString("file:/").size());
+                const QString file = QUrl(url).toLocalFile();
                 const QImage image(file);
                 ASSERT_FALSE(image.isNull()) << file.toStdString();
                 const QString svg =
@@ -504,7 +596,7 @@ TEST(SkinFcitx, ProjectSkinImagesAreRenderedFromTheirSources) {
                                               .toUtf8()))
                     << svg.toStdString();
             }
-            const QImage back(skin.inputBackImg().mid(QString("file:/").size()));
+            const QImage back(QUrl(skin.inputBackImg()).toLocalFile());
             EXPECT_LT(skin.marginLeft() + skin.marginRight(), back.width()) << name;
             EXPECT_LT(skin.marginTop() + skin.marginBottom(), back.height()) << name;
         }

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QSettings>
 #include <QTranslator>
+#include <iterator>
 #include <memory>
 
 #include "MainController.h"
@@ -143,12 +146,62 @@ TEST_F(SkinMenuTest, GeneralSlotSameNameRules) {
     EXPECT_EQ(list[0].text, "dark");
     EXPECT_EQ(list[2].text, "dark");
     EXPECT_EQ(list[4].text, "dark");
-    // Every entry of the current name is checked; the last one listed is loaded.
-    EXPECT_TRUE(list[0].checked && list[2].checked && list[4].checked);
-    EXPECT_FALSE(list[1].checked || list[3].checked);
+    // Of the entries of the current name, the first listed is the one checked and loaded.
+    const auto checked = [](const std::vector<Entry>& l) {
+        std::vector<int> rows;
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l[i].checked)
+                rows.push_back(static_cast<int>(i));
+        return rows;
+    };
+    EXPECT_EQ(checked(list), std::vector<int>({0}));
     ASSERT_TRUE(qobject_cast<SkinFcitx*>(publishedSkin()));
     MainModel::self()->setIsHorizontal(true);
-    EXPECT_EQ(publishedSkin()->fontSize(), 17);
+    EXPECT_EQ(publishedSkin()->fontSize(), 14);
+
+    // Another entry of that name picked: it alone is checked at the next opening.
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(publishedSkin()->fontSize(), 16);
+    emit menu.aboutToShow();
+    EXPECT_EQ(checked(entries(menu)), std::vector<int>({2}));
+}
+
+// The window's item of that name in the scene now shown.
+QObject* sceneItem(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* top = qobject_cast<TopLevel*>(w))
+            if (auto* view = qobject_cast<QQuickWidget*>(top->centerWidget()))
+                if (QQuickItem* root = view->rootObject())
+                    return root->findChild<QObject*>(name);
+    return nullptr;
+}
+
+// The scene draws a skin's images wherever the skin lies: characters that mean something in a
+// URL are part of the folder's name.
+TEST_F(SkinMenuTest, SceneShowsTheImagesOfSkinsInAnyFolder) {
+    const char* const folders[] = {"s2", "s#2", "s?2", "s%2", "s%232", "s 2"};
+    for (int i = 0; i < static_cast<int>(std::size(folders)); ++i) {
+        const char* folder = folders[i];
+        const QString path = tree.addSkin("product", folder);
+        // A size of its own, so that an image of another skin would show.
+        const QSize size(40 + i, 30);
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::darkGray);
+        ASSERT_TRUE(image.save(path + "input.png", "PNG"));
+        QFile conf(path + "fcitx_skin.conf");
+        ASSERT_TRUE(conf.open(QIODevice::Append));
+        conf.write("[SkinInputBar]\nBackImg=input.png\n");
+        conf.close();
+
+        ctrl->setLumoSkinName(folder);
+        SkinMenu menu("LumoSkin", nullptr, tree.source());
+        QObject* back = sceneItem("inputBack");
+        ASSERT_NE(back, nullptr) << folder;
+        // The border image's status: 1 is Ready (3 Error, for a file it did not find).
+        EXPECT_TRUE(qtWaitUntil([&] { return back->property("status").toInt() == 1; }))
+            << folder << ": status " << back->property("status").toInt();
+        EXPECT_EQ(back->property("sourceSize").toSize(), size) << folder;
+    }
 }
 
 TEST_F(SkinMenuTest, StoredNameIsCheckedAndLoadedAtConstruction) {

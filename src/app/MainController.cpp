@@ -215,6 +215,24 @@ void MainController::setLumoSkinBase(SkinBase* skin, int skinType) {
     installSkin(mLumoSkinBase, skin);
 }
 
+QString MainController::storedSkinName(Slot slot) const {
+    return slot == Slot::Product ? getLumoSkinName() : getSkinName();
+}
+
+void MainController::rememberSkinName(Slot slot, const QString& name) {
+    if (slot == Slot::Product)
+        setLumoSkinName(name);
+    else
+        setSkinName(name);
+}
+
+void MainController::useSkin(Slot slot, SkinBase* skin, int skinClass) {
+    if (slot == Slot::Product)
+        setLumoSkinBase(skin, skinClass);
+    else
+        setSkinBase(skin, skinClass);
+}
+
 void MainController::installSkin(SkinBase*& field, SkinBase* skin) {
     SkinBase* old = field;
     field = skin;

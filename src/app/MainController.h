@@ -7,6 +7,7 @@
 
 #include "KimpanelLookupTable.h"
 #include "KimpanelProperty.h"
+#include "SkinInstaller.h"
 #include "TextAttribute.h"
 
 class MainModel;
@@ -22,7 +23,7 @@ class zkstatusdialog;
 // The panel's hub: builds the candidate window, the kimpanel agent and the skin holders, routes
 // the agent's signals into the model and the window, and switches serving (kimpanel name, tray
 // icon, control service) on and off as the engine selects and deselects the input method.
-class MainController : public QObject {
+class MainController : public QObject, public SkinInstaller {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.fcitx_revidada.hotel")
 
@@ -42,6 +43,10 @@ public:
     // Writes the settings changed since the last write to disk now (they go out by themselves
     // a moment after each change, and before the process ends).
     void saveSettings();
+
+    QString storedSkinName(Slot slot) const override;
+    void rememberSkinName(Slot slot, const QString& name) override;
+    void useSkin(Slot slot, SkinBase* skin, int skinClass) override;
 
     Q_INVOKABLE void getPrevPage();
     Q_INVOKABLE void getNextPage();

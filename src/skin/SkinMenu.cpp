@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include <Lumo_Log.h>
-#include "MainController.h"
 #include "MyAction.h"
 #include "SkinFcitx.h"
+#include "SkinInstaller.h"
 
 namespace {
 const char kLumoSlot[] = "LumoSkin";
@@ -33,14 +33,18 @@ bool SkinMenu::isLumoSlot() const {
            mtitle == QCoreApplication::translate("SystemTrayMenu", kLumoSlot);
 }
 
+SkinInstaller::Slot SkinMenu::slot() const {
+    return isLumoSlot() ? SkinInstaller::Slot::Product : SkinInstaller::Slot::General;
+}
+
 void SkinMenu::triggerUpdateSkinListMenu() {
     // The entries go with the menu's clear(); the remembered one may be among them.
     clear();
     mSkinNameMenu = nullptr;
     LUMO_INFO("SkinMenu::triggerUpdateSkinListMenu | mtitle:%s", qUtf8Printable(mtitle));
 
-    MainController* ctrl = MainController::self();
-    const QString current = isLumoSlot() ? ctrl->getLumoSkinName() : ctrl->getSkinName();
+    const SkinInstaller* installer = SkinInstaller::instance();
+    const QString current = installer ? installer->storedSkinName(slot()) : QString();
     const SkinDirs dirs = mDirs();
     if (isLumoSlot()) {
         addSkins(dirs.product, true);
@@ -105,11 +109,13 @@ void SkinMenu::menuItemOnClick(QAction* action) {
     auto* entry = qobject_cast<MyAction*>(action);
     if (!entry)
         return;
-    MainController* ctrl = MainController::self();
-    if (isLumoSlot())
-        ctrl->setLumoSkinName(entry->text());
-    else
-        ctrl->setSkinName(entry->text());
+    SkinInstaller* installer = SkinInstaller::instance();
+    if (!installer) {
+        LUMO_WARN("SkinMenu::menuItemOnClick | no skin installer, %s left unused",
+                  qUtf8Printable(entry->text()));
+        return;
+    }
+    installer->rememberSkinName(slot(), entry->text());
 
     if (entry->getSkinClass() != FCITX) {
         qDebug() << "Load skin failed!";
@@ -119,8 +125,5 @@ void SkinMenu::menuItemOnClick(QAction* action) {
     skin->loadSkin(entry->getSkinPath());
     mLoadedPath = entry->getSkinPath();
     LUMO_INFO("SkinMenu::menuItemOnClick | loadSkin:%s", qUtf8Printable(entry->getSkinPath()));
-    if (isLumoSlot())
-        ctrl->setLumoSkinBase(skin, entry->getSkinClass());
-    else
-        ctrl->setSkinBase(skin, entry->getSkinClass());
+    installer->useSkin(slot(), skin, entry->getSkinClass());
 }

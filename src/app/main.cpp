@@ -8,6 +8,7 @@
 
 #include <fcitx-utils/utils.h>
 
+#include "CommandLine.h"
 #include "GrpcClientNotifyIME.h"
 #include "ImeGrpcClientMgrI.h"
 #include "MainController.h"
@@ -15,6 +16,11 @@
 #include "Startup.h"
 
 int main(int argc, char* argv[]) {
+    // Help, the version or a refused option end here, before anything has started.
+    const int answered = CommandLine(argc, argv).answer(stdout, stderr);
+    if (answered >= 0)
+        return answered;
+
     guardStandardStreams();
     // Whole lines at once, so that printed lines and debug output stay in order in a log.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -20,12 +20,8 @@
 
 #include "DetachedLaunch.h"
 #include "Lumo_Log.h"
-#include "lumo_config.h"
 
 namespace {
-
-// Shared by the path helpers and isRunning; only the GUI thread uses it.
-char filePath[512];
 
 const size_t kMaxLogPath = 260;
 const int kFcitxChecks = 10;
@@ -62,25 +58,13 @@ bool lockAfterPredecessor(int fd, const struct flock& lock, pid_t predecessor) {
     return false;
 }
 
-char* formatPath(const char* dir, const char* name) {
-    std::snprintf(filePath, sizeof filePath, "%s%s", dir, name ? name : "");
-    std::printf("%s\n", filePath);
-    return filePath;
-}
-
 }  // namespace
-
-char* getRevidadaSharePath(const char* name) {
-    return formatPath(LUMO_SHARE_DIR, name);
-}
-
-char* getRevidadaBinPath(const char* name) {
-    return formatPath(LUMO_BIN_DIR, name);
-}
 
 int isRunning() {
     const pid_t predecessor = takeRestartedFrom();
-    std::snprintf(filePath, sizeof filePath, "/tmp/lumoime-revidada:%d.pid",
+    // The same buffer as the installed paths': the lock's path is overwritten by their next use.
+    char* filePath = sharedPathBuffer();
+    std::snprintf(filePath, kSharedPathBufferSize, "/tmp/lumoime-revidada:%d.pid",
                   fcitx_utils_get_display_number());
 
     // The file sits in a world-writable directory under a name anyone can guess: never follow a

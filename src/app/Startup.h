@@ -4,15 +4,13 @@
 
 #include <string>
 
+#include "InstalledPaths.h"
+
 class QTranslator;
 
-// "<share dir>name" / "<bin dir>name", echoed to standard output. Both return one shared
-// buffer that the next call of either (or of isRunning) overwrites: copy the text at once.
-char* getRevidadaSharePath(const char* name);
-char* getRevidadaBinPath(const char* name);
-
-// Takes the lock of this X display. 0 when this process now holds it (the lock file stays
-// open until the process ends); -1 after printing why not.
+// Takes the lock of this X display, writing its path into the installed paths' shared buffer.
+// 0 when this process now holds it (the lock file stays open until the process ends); -1 after
+// printing why not.
 int isRunning();
 
 // -1 without a session bus, 1 while neither fcitx 4's bus name for this display nor fcitx5's

@@ -10,12 +10,12 @@
 
 #include "DetachedLaunch.h"
 #include "FcitxDialect.h"
+#include "InstalledPaths.h"
 #include "Lumo_Log.h"
 #include "MenuScreenFit.h"
 #include "MyAction.h"
 #include "PanelAgent.h"
 #include "SkinMenu.h"
-#include "Startup.h"
 
 namespace {
 

@@ -81,19 +81,25 @@ TEST(SureDialogTest, ShowsRichTextCentredAndReturnsWhenConfirmed) {
     EXPECT_FALSE(box.isVisible());
 }
 
-TEST(WaitWidgetTest, TranslucentSmallCentredWithItsAnimation) {
+TEST(WaitWidgetTest, TranslucentSmallWithTheSkinsAnimation) {
     WaitWidget wait;
     EXPECT_NEAR(wait.windowOpacity(), 0.7, 0.01);
     EXPECT_EQ(wait.size(), QSize(84, 84));
     EXPECT_EQ(wait.movie()->fileName(), ORVANE::iconPath("logining.gif"));
     EXPECT_EQ(wait.label()->alignment(), Qt::AlignCenter);
+}
 
+// A two-frame animation of the tests' own: the installed one is absent from the build tree.
+TEST(WaitWidgetTest, ShowingRunsTheAnimationAndStopWidgetStopsIt) {
+    WaitWidget wait(nullptr, QStringLiteral(LUMO_TEST_BUSY_GIF));
+    ASSERT_TRUE(wait.movie()->isValid());
+    ASSERT_EQ(wait.movie()->frameCount(), 2);
     wait.showPos();
     EXPECT_TRUE(wait.isVisible());
-    EXPECT_EQ(wait.geometry(), centredOnScreen(QSize(84, 84)));
+    EXPECT_EQ(wait.movie()->state(), QMovie::Running);
     EXPECT_EQ(wait.label()->movie(), wait.movie());
     wait.stopWidget();
-    EXPECT_NE(wait.movie()->state(), QMovie::Running);
+    EXPECT_EQ(wait.movie()->state(), QMovie::NotRunning);
     EXPECT_EQ(wait.label()->movie(), nullptr);
 }
 

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -169,14 +166,12 @@ TEST_F(AboutDialogTest, UnknownVersionKindChangesNothing) {
     EXPECT_EQ(label(about, "PinYinVerCmt"), "v 6.0");
 }
 
-TEST_F(AboutDialogTest, ShowsCentredAndTheButtonsHideIt) {
+// Its centring is checked on a real X server, with the other small windows.
+TEST_F(AboutDialogTest, ShowsAndTheButtonsHideIt) {
     ZkAboutDialog about(nullptr, writeConfig(kConfig));
     for (const char* button : {"toolButton_mini", "toolButton_close"}) {
         about.showPos();
         EXPECT_TRUE(about.isVisible());
-        EXPECT_EQ(about.geometry(),
-                  QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, about.size(),
-                                      QGuiApplication::primaryScreen()->availableGeometry()));
         auto* b = about.findChild<QPushButton*>(button);
         EXPECT_EQ(b->size(), QSize(20, 20));
         QTest::mouseClick(b, Qt::LeftButton);

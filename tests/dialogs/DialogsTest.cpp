@@ -61,7 +61,7 @@ TEST(SureDialogTest, FormHasTheFixedSizeStyleAndWidgets) {
               QString("border-image: url(%1);").arg(ORVANE::iconPath("warn.png")));
 }
 
-TEST(SureDialogTest, ShowsRichTextCentredAndReturnsWhenConfirmed) {
+TEST(SureDialogTest, ShowsRichTextAndReturnsWhenConfirmed) {
     SureDialog box;
     const QString message = QString("<font color = #ff0000>%1</font>").arg("提交失败");
     box.setTipMessage(message);
@@ -69,14 +69,14 @@ TEST(SureDialogTest, ShowsRichTextCentredAndReturnsWhenConfirmed) {
     EXPECT_EQ(label->textFormat(), Qt::RichText);
     EXPECT_EQ(box.tipMessage(), message);
 
-    bool sawItCentred = false;
+    bool sawItShown = false;
     QTimer::singleShot(0, [&] {
-        sawItCentred = box.isVisible() && box.geometry() == centredOnScreen(box.size());
+        sawItShown = box.isVisible();
         // The confirm button closes the box on release.
         QTest::mouseClick(box.findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
     });
     box.showPos();  // nested loop until confirmed
-    EXPECT_TRUE(sawItCentred);
+    EXPECT_TRUE(sawItShown);
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
 }

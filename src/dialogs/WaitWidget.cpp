@@ -12,9 +12,12 @@ constexpr int kSide = 84;
 }
 
 WaitWidget::WaitWidget(QWidget* parent)
+    : WaitWidget(parent, ORVANE::iconPath(QStringLiteral("logining.gif"))) {}
+
+WaitWidget::WaitWidget(QWidget* parent, const QString& animation)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint | Qt::Dialog),
-      mMovie(new QMovie(ORVANE::iconPath(QStringLiteral("logining.gif")), QByteArray(), this)),
+      mMovie(new QMovie(animation, QByteArray(), this)),
       mLabel(new QLabel(this)) {
     setWindowOpacity(0.7);
     resize(kSide, kSide);

@@ -11,6 +11,8 @@ class WaitWidget : public QWidget {
 
 public:
     explicit WaitWidget(QWidget* parent = nullptr);
+    // Shows `animation`, an image file, instead of the product skin's own.
+    WaitWidget(QWidget* parent, const QString& animation);
     ~WaitWidget() override;
 
     // Starts the animation, centres the window and shows it.

@@ -22,6 +22,13 @@ struct AboutConfig {
         wubiversion, visitus;
 };
 
+// A link in a label's rich text. The address is data, not markup: quoted and escaped, an "=",
+// "&" or quote in it stays part of the link instead of ending the attribute early.
+QString link(const QString& address, const QString& text) {
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(address.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
 }  // namespace
 
 ZkAboutDialog::ZkAboutDialog(QWidget* parent, const QString& configFile)
@@ -74,11 +81,9 @@ void ZkAboutDialog::readConfig(const QString& configFile) {
     updateVersionInfo(ORVANE::PINYIN_ENGINE_VERSION, c.pinyinversion);
     updateVersionInfo(ORVANE::WUBI_ENGINE_VERSION, c.wubiversion);
 
-    ui->UserProtocolLabel->setText(
-        QStringLiteral("<a href = %1 >%2</a>").arg(c.userprotocol, tr("用户协议")) +
-        QStringLiteral("&") +
-        QStringLiteral("<a href = %1 >%2</a>").arg(c.privacypolicy, tr("隐私政策")));
-    ui->VisitUsUrl->setText(QStringLiteral("<a href = %1 >%1</a>").arg(c.visitus));
+    ui->UserProtocolLabel->setText(link(c.userprotocol, tr("用户协议")) + QStringLiteral("&amp;") +
+                                   link(c.privacypolicy, tr("隐私政策")));
+    ui->VisitUsUrl->setText(link(c.visitus, c.visitus));
 }
 
 void ZkAboutDialog::showPos() {

@@ -143,6 +143,10 @@ TEST_F(ControllerFcitx5Test, TypedPinyinShowsAtTheClientsCursorAndAClickCommitsI
 
     ASSERT_TRUE(qtWaitUntil(
         [&] { return view->size() == root()->size().toSize() && top->size() == view->size(); }));
+    // fcitx5 shows the preedit in the client itself: no empty preedit band above the page.
+    EXPECT_FALSE(model->showPreedit());
+    EXPECT_FALSE(model->showTips()) << "[" << model->tipsString().toStdString() << "]";
+    EXPECT_EQ(item("horizontal")->y(), skin()->marginTop());
     QQuickItem* first = nullptr;
     for (QQuickItem* c : item("horizontal")->childItems())
         if (c->objectName() == QLatin1String("candidate0"))

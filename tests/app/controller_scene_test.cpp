@@ -57,9 +57,12 @@ protected:
         lumo::test::removeTree(dir);
     }
 
-    // Installs a skin with 5-pixel margins (and, when asked, arrow images of the given widths).
-    SkinBase* installSkin(int adjustWidth = 0, int backArrowWidth = 0, int forwardArrowWidth = 0) {
+    // Installs a skin with 5-pixel margins (and, when asked, arrow images of the given widths
+    // and the candidates' top).
+    SkinBase* installSkin(int adjustWidth = 0, int backArrowWidth = 0, int forwardArrowWidth = 0,
+                          int candidateTop = 0) {
         auto* s = new SkinBase();
+        s->setOutputCandPosY(candidateTop);
         s->setMarginLeft(5);
         s->setMarginTop(5);
         s->setMarginRight(5);
@@ -276,12 +279,12 @@ TEST_F(SceneTest, LeftDragMovesTheWindow) {
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
     const QPoint moved = view->mapToGlobal(start) + QPoint(30, 12);
-    QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 12), moved, Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 12), moved, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_EQ(top->pos(), QPoint(230, 312));
-    QMouseEvent release(QEvent::MouseButtonRelease, start + QPoint(30, 12), moved,
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, start + QPoint(30, 12), moved, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &release);
 }
 
@@ -313,7 +316,8 @@ TEST_F(SceneTest, OrientationSwitchPlacesTheListFromTheOtherSet) {
 
     ctrl->updateLookupTableFull(page(4), 0, 2);
     QQuickItem* row = item("horizontal");
-    EXPECT_EQ(QPointF(x(row), y(row)), QPointF(5, 5 + h(item("inputString"))));
+    // The horizontal set leaves the top to the scene, and no preedit is on show.
+    EXPECT_EQ(QPointF(x(row), y(row)), QPointF(5, 5));
     EXPECT_EQ(candidate(0)->property("font").value<QFont>().pixelSize(), 13);
 }
 
@@ -361,4 +365,44 @@ TEST_F(SceneTest, WindowFollowsThePreeditAlone) {
     ctrl->updatePreeditText(QStringLiteral("n"), {});
     EXPECT_EQ(root()->width(), narrow);
     ASSERT_TRUE(viewFollowsRoot());
+}
+
+// fcitx5 shows the preedit in the application by default: the panel gets candidates with
+// neither preedit nor aux. Left to the scene, the candidates then start at the top margin
+// instead of under an empty preedit band; a top the skin gives stays where it is.
+TEST_F(SceneTest, CandidatesStartAtTheTopMarginWithoutPreeditOrAux) {
+    struct Case {
+        const char* shown;
+        bool preedit;
+        bool aux;
+        int skinTop;  // 0: left to the scene
+        bool belowPreedit;
+    };
+    const Case cases[] = {
+        {"candidates only", false, false, 0, false},
+        {"preedit", true, false, 0, true},
+        {"aux", false, true, 0, true},
+        {"preedit and aux", true, true, 0, true},
+        {"candidates only, the skin's top", false, false, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        installSkin(0, 0, 0, c.skinTop);
+        ctrl->updatePreeditText(QStringLiteral("ni'hao"), {});
+        ctrl->updateAux(QStringLiteral("拼"), {});
+        ctrl->showPreedit(true);  // as the page before: the band goes again
+        ctrl->updateLookupTable(page(5));
+        ctrl->showLookupTable(true);
+        ctrl->showPreedit(c.preedit);
+        ctrl->showAux(c.aux);
+        ASSERT_TRUE(viewFollowsRoot());
+
+        QQuickItem* row = item("horizontal");
+        const qreal top = c.skinTop ? c.skinTop : c.belowPreedit ? 5 + h(item("inputString")) : 5;
+        EXPECT_EQ(x(row), 5);
+        EXPECT_EQ(y(row), top);
+        const qreal above = std::max({5.0, c.preedit ? 5 + h(item("inputString")) : 0,
+                                      c.aux ? y(item("tipsString")) + h(item("tipsString")) : 0});
+        EXPECT_EQ(root()->height(), std::ceil(std::max(above, top + h(row)) + 5));
+    }
 }

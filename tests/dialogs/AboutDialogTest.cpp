@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -35,15 +35,18 @@ public slots:
     void open(const QUrl& url) { opened << url.toString(); }
 };
 
-// (anchor text, href) of every link in a label's rich text.
-QList<QPair<QString, QString>> links(const QLabel* label) {
+using Link = std::pair<std::string, std::string>;
+
+// (anchor text, href) of every link in a label's rich text, as the label itself parses it.
+std::vector<Link> links(const QLabel* label) {
     QTextDocument doc;
     doc.setHtml(label->text());
-    QList<QPair<QString, QString>> out;
+    std::vector<Link> out;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isAnchor())
-                out << qMakePair(it.fragment().text(), it.fragment().charFormat().anchorHref());
+                out.emplace_back(it.fragment().text().toStdString(),
+                                 it.fragment().charFormat().anchorHref().toStdString());
     return out;
 }
 
@@ -62,16 +65,22 @@ protected:
     std::string dir_;
 };
 
-const char kConfig[] =
-    "[usercallback]\nkey=other\n"
-    "[aboutime]\n"
-    "checkupdate=https://update.example.org/check\n"
-    "userprotocol=https://example.org/agreement.html\n"
-    "privacypolicy=https://example.org/privacy.html\n"
-    "inputmethodversion=v 3.1.4.1\n"
-    "pinyinversion=v 5.9\n"
-    "wubiversion=v 2.6\n"
-    "visitus=https://example.org/\n";
+// The addresses hold what ends an unquoted attribute or an entity early: "=", "&", quotes, ">".
+const char kAgreement[] = "https://example.org/agreement?id=7&l=zh";
+const char kPrivacy[] = "https://example.org/privacy?v=2&amp=1&q=\"b\"";
+const char kVisitUs[] = "https://example.org/?from=about&x='y'>";
+const char kCheckUpdate[] = "https://update.example.org/check?os=debian&v=12";
+
+const std::string kConfig = std::string("[usercallback]\nkey=other\n") +
+                            "[aboutime]\n"
+                            "checkupdate=" +
+                            kCheckUpdate + "\n" + "userprotocol=" + kAgreement + "\n" +
+                            "privacypolicy=" + kPrivacy + "\n" +
+                            "inputmethodversion=v 3.1.4.1\n"
+                            "pinyinversion=v 5.9\n"
+                            "wubiversion=v 2.6\n"
+                            "visitus=" +
+                            kVisitUs + "\n";
 
 }  // namespace
 
@@ -90,12 +99,10 @@ TEST_F(AboutDialogTest, LabelsAndLinksComeFromTheConfiguration) {
     EXPECT_EQ(label(about, "WuBiVer"), "五笔引擎版本:");
     EXPECT_EQ(about.findChild<QLabel*>("VisitUs")->font().pixelSize(), 12);
 
-    using Link = QPair<QString, QString>;
     EXPECT_EQ(links(about.findChild<QLabel*>("UserProtocolLabel")),
-              (QList<Link>{{"用户协议", "https://example.org/agreement.html"},
-                           {"隐私政策", "https://example.org/privacy.html"}}));
+              (std::vector<Link>{{"用户协议", kAgreement}, {"隐私政策", kPrivacy}}));
     EXPECT_EQ(links(about.findChild<QLabel*>("VisitUsUrl")),
-              (QList<Link>{{"https://example.org/", "https://example.org/"}}));
+              (std::vector<Link>{{kVisitUs, kVisitUs}}));
     EXPECT_FALSE(about.findChild<QLabel*>("VisitUsUrl")->openExternalLinks());
     EXPECT_TRUE(about.findChild<QPushButton*>("CheckUpdate")->isHidden());
     EXPECT_EQ(about.findChild<QPushButton*>("CheckUpdate")->text(), "检查更新");
@@ -106,13 +113,18 @@ TEST_F(AboutDialogTest, ActivatedLinksOpenTheConfiguredAddressesUnchanged) {
     ZkAboutDialog about(nullptr, writeConfig(kConfig));
     auto* protocol = about.findChild<QLabel*>("UserProtocolLabel");
     for (const auto& link : links(protocol))
-        emit protocol->linkActivated(link.second);
+        emit protocol->linkActivated(QString::fromStdString(link.second));
     auto* visit = about.findChild<QLabel*>("VisitUsUrl");
-    emit visit->linkActivated(links(visit).at(0).second);
+    for (const auto& link : links(visit))
+        emit visit->linkActivated(QString::fromStdString(link.second));
     about.on_CheckUpdate_clicked();
-    EXPECT_EQ(catcher.opened,
-              (QStringList{"https://example.org/agreement.html", "https://example.org/privacy.html",
-                           "https://example.org/", "https://update.example.org/check"}));
+    std::vector<std::string> expected;
+    for (const char* address : {kAgreement, kPrivacy, kVisitUs, kCheckUpdate})
+        expected.push_back(QUrl(address).toString().toStdString());
+    std::vector<std::string> opened;
+    for (const QString& url : catcher.opened)
+        opened.push_back(url.toStdString());
+    EXPECT_EQ(opened, expected);
 }
 
 TEST_F(AboutDialogTest, WithoutTheSectionEverythingIsEmptyAndLinksDoNothing) {
@@ -120,10 +132,21 @@ TEST_F(AboutDialogTest, WithoutTheSectionEverythingIsEmptyAndLinksDoNothing) {
     ZkAboutDialog about(nullptr, writeConfig("[usercallback]\nkey=value\n"));
     for (const char* name : {"InputMethodVerCmt", "PinYinVerCmt", "WuBiVerCmt"})
         EXPECT_EQ(label(about, name), "") << name;
-    for (const auto& link : links(about.findChild<QLabel*>("UserProtocolLabel")))
-        EXPECT_EQ(link.second, "");
-    about.openUserProtocol("");
-    about.openVisitUsHtml("");
+    // A click hands over the label's own link: the two of the agreement label are empty, and
+    // the visit label, whose text is its address, has none to click.
+    const struct {
+        const char* label;
+        size_t links;
+    } labels[] = {{"UserProtocolLabel", 2}, {"VisitUsUrl", 0}};
+    for (const auto& l : labels) {
+        auto* label = about.findChild<QLabel*>(l.label);
+        const auto found = links(label);
+        EXPECT_EQ(found.size(), l.links) << l.label;
+        for (const auto& link : found) {
+            EXPECT_EQ(link.second, "") << l.label;
+            emit label->linkActivated(QString::fromStdString(link.second));
+        }
+    }
     about.on_CheckUpdate_clicked();
     EXPECT_TRUE(catcher.opened.isEmpty());
 }
@@ -143,14 +166,12 @@ TEST_F(AboutDialogTest, UnknownVersionKindChangesNothing) {
     EXPECT_EQ(label(about, "PinYinVerCmt"), "v 6.0");
 }
 
-TEST_F(AboutDialogTest, ShowsCentredAndTheButtonsHideIt) {
+// Its centring is checked on a real X server, with the other small windows.
+TEST_F(AboutDialogTest, ShowsAndTheButtonsHideIt) {
     ZkAboutDialog about(nullptr, writeConfig(kConfig));
     for (const char* button : {"toolButton_mini", "toolButton_close"}) {
         about.showPos();
         EXPECT_TRUE(about.isVisible());
-        EXPECT_EQ(about.geometry(),
-                  QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, about.size(),
-                                      QGuiApplication::primaryScreen()->availableGeometry()));
         auto* b = about.findChild<QPushButton*>(button);
         EXPECT_EQ(b->size(), QSize(20, 20));
         QTest::mouseClick(b, Qt::LeftButton);

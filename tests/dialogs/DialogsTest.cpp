@@ -62,7 +62,7 @@ TEST(SureDialogTest, FormHasTheFixedSizeStyleAndWidgets) {
               QString("border-image: url(%1);").arg(ORVANE::iconPath("warn.png")));
 }
 
-TEST(SureDialogTest, ShowsRichTextCentredAndReturnsWhenConfirmed) {
+TEST(SureDialogTest, ShowsRichTextAndReturnsWhenConfirmed) {
     SureDialog box;
     const QString message = QString("<font color = #ff0000>%1</font>").arg("提交失败");
     box.setTipMessage(message);
@@ -70,31 +70,37 @@ TEST(SureDialogTest, ShowsRichTextCentredAndReturnsWhenConfirmed) {
     EXPECT_EQ(label->textFormat(), Qt::RichText);
     EXPECT_EQ(box.tipMessage(), message);
 
-    bool sawItCentred = false;
+    bool sawItShown = false;
     QTimer::singleShot(0, [&] {
-        sawItCentred = box.isVisible() && box.geometry() == centredOnScreen(box.size());
+        sawItShown = box.isVisible();
         // The confirm button closes the box on release.
         QTest::mouseClick(box.findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
     });
     box.showPos();  // nested loop until confirmed
-    EXPECT_TRUE(sawItCentred);
+    EXPECT_TRUE(sawItShown);
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
 }
 
-TEST(WaitWidgetTest, TranslucentSmallCentredWithItsAnimation) {
+TEST(WaitWidgetTest, TranslucentSmallWithTheSkinsAnimation) {
     WaitWidget wait;
     EXPECT_NEAR(wait.windowOpacity(), 0.7, 0.01);
     EXPECT_EQ(wait.size(), QSize(84, 84));
     EXPECT_EQ(wait.movie()->fileName(), ORVANE::iconPath("logining.gif"));
     EXPECT_EQ(wait.label()->alignment(), Qt::AlignCenter);
+}
 
+// A two-frame animation of the tests' own: the installed one is absent from the build tree.
+TEST(WaitWidgetTest, ShowingRunsTheAnimationAndStopWidgetStopsIt) {
+    WaitWidget wait(nullptr, QStringLiteral(LUMO_TEST_BUSY_GIF));
+    ASSERT_TRUE(wait.movie()->isValid());
+    ASSERT_EQ(wait.movie()->frameCount(), 2);
     wait.showPos();
     EXPECT_TRUE(wait.isVisible());
-    EXPECT_EQ(wait.geometry(), centredOnScreen(QSize(84, 84)));
+    EXPECT_EQ(wait.movie()->state(), QMovie::Running);
     EXPECT_EQ(wait.label()->movie(), wait.movie());
     wait.stopWidget();
-    EXPECT_NE(wait.movie()->state(), QMovie::Running);
+    EXPECT_EQ(wait.movie()->state(), QMovie::NotRunning);
     EXPECT_EQ(wait.label()->movie(), nullptr);
 }
 

@@ -41,9 +41,11 @@ TEST(MyAction, CarriesPropertyWithIcon) {
 TEST(MyAction, CarriesSkinDirectoryAndClass) {
     MyAction action(QStringLiteral("dark"), nullptr);
     action.setSkinPath(QStringLiteral("/usr/share/fcitx/skin/dark/"));
-    action.setSkinClass(FCITX);
+    // A class other than the default one: storing nothing would read back the default.
+    const auto other = static_cast<SkinClass>(1);
+    action.setSkinClass(other);
     EXPECT_EQ(action.getSkinPath(), QStringLiteral("/usr/share/fcitx/skin/dark/"));
-    EXPECT_EQ(action.getSkinClass(), FCITX);
+    EXPECT_EQ(action.getSkinClass(), other);
     EXPECT_TRUE(action.getProp().key.isEmpty());
 }
 

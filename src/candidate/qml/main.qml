@@ -83,10 +83,40 @@ Rectangle {
         }
     }
 
+    // By default the candidates start below the preedit line. With neither preedit nor aux on
+    // show (fcitx5 puts the preedit into the application by default) they move up to the top
+    // margin instead of sitting under an empty band. The test is on the value, not on who set
+    // it: the default derived below is written into the skin holder, and a scene loaded again
+    // on the same holder reads it back as if the skin had given it.
+    function candidateTop() {
+        var top = mainSkin.outputCandPosY
+        if (mainModel.showPreedit || mainModel.showTips
+                || Math.abs(top - (inputString.height + mainSkin.marginTop)) >= 1)
+            return top
+        return mainSkin.marginTop
+    }
+
+    // The top the lists were last placed at: a size update places them again only when it
+    // changed, not on every page.
+    property int placedCandTop: -1
+
+    function placeCandidates(always) {
+        var top = candidateTop()
+        if (!always && top === placedCandTop)
+            return
+        placedCandTop = top
+        place(horizontal, mainSkin.outputCandPosX, top)
+        place(vertical, mainSkin.outputCandPosX, top)
+        // Left unplaced, a list keeps the y of its last anchoring: 0 is the window's edge.
+        if (top === 0) {
+            horizontal.y = 0
+            vertical.y = 0
+        }
+    }
+
     function placeAll() {
         place(inputString, mainSkin.inputStringPosX, mainSkin.inputStringPosY)
-        place(horizontal, mainSkin.outputCandPosX, mainSkin.outputCandPosY)
-        place(vertical, mainSkin.outputCandPosX, mainSkin.outputCandPosY)
+        placeCandidates(true)
         place(prev_page, mainSkin.backArrowPosX, mainSkin.backArrowPosY)
         place(next_page, mainSkin.forwardArrowPosX, mainSkin.forwardArrowPosY)
     }
@@ -113,6 +143,8 @@ Rectangle {
     }
 
     function updateSize() {
+        // What is on show decides where the candidates start.
+        placeCandidates(false)
         // Positioners lay out lazily; the size rules need the row and column measured now.
         horizontal.forceLayout()
         vertical.forceLayout()
@@ -139,7 +171,7 @@ Rectangle {
         if (mainModel.showLookupTable) {
             var list = mainModel.isHorizontal ? horizontal : vertical
             growX(size, mainSkin.outputCandPosX, list)
-            growY(size, mainSkin.outputCandPosY, list)
+            growY(size, candidateTop(), list)
         }
         if (mainModel.hasPrev || mainModel.hasNext) {
             growX(size, mainSkin.backArrowPosX, prev_page)

@@ -12,6 +12,7 @@ const char kPanelPunc[] = "/Fcitx/punc";
 const char kFcitx5Keyboard[] = "/Fcitx/im/keyboard-";
 const char kPanelKeyboard[] = "/Fcitx/im/fcitx-keyboard-";
 const char kImKey[] = "/Fcitx/im";
+const char kOwnIcon[] = "fcitx-lumoime";
 const char kNoClientIcon[] = "input-keyboard-symbolic";
 const char kNoShortLabel[] = "menu,label=";
 constexpr int kFcitx5Fields = 5;
@@ -60,6 +61,14 @@ QString peerKey(const QString& key, FcitxKind peer) {
 bool isNoClient(const KimpanelProperty& prop, FcitxKind peer) {
     return peer == FcitxKind::Fcitx5 && prop.key == QLatin1String(kImKey) &&
            prop.icon == QLatin1String(kNoClientIcon) && prop.menu == QLatin1String(kNoShortLabel);
+}
+
+bool isInputMethod(const KimpanelProperty& prop) {
+    return prop.key == QLatin1String(kImKey);
+}
+
+bool isOwnInputMethod(const KimpanelProperty& prop) {
+    return isInputMethod(prop) && prop.icon == QLatin1String(kOwnIcon);
 }
 
 int toggleState(const KimpanelProperty& prop) {

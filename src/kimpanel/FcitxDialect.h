@@ -29,6 +29,13 @@ QString peerKey(const QString& key, FcitxKind peer);
 // match. Always false for fcitx 4, which says "No input window" in its own words.
 bool isNoClient(const KimpanelProperty& prop, FcitxKind peer);
 
+// The property that names the current input method ("/Fcitx/im" from either fcitx). Only it
+// tells which input method is current; the others are states of that input method.
+bool isInputMethod(const KimpanelProperty& prop);
+
+// The input method property of this product's own input method.
+bool isOwnInputMethod(const KimpanelProperty& prop);
+
 // fcitx5's toggles (width, punctuation, conversion) name their state in the icon:
 // "<icon>-active" when on, "<icon>-inactive" when off. 1 on, 0 off, -1 neither.
 int toggleState(const KimpanelProperty& prop);

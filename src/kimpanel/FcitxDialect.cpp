@@ -1,5 +1,6 @@
 #include "FcitxDialect.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include "KimpanelParsers.h"
@@ -77,6 +78,21 @@ int toggleState(const KimpanelProperty& prop) {
     if (prop.icon.endsWith(QLatin1String("-active")))
         return 1;
     return -1;
+}
+
+bool toggleOn(const KimpanelProperty& prop) {
+    const int state = toggleState(prop);
+    if (state >= 0)
+        return state == 1;
+    // The labels that mean "off", by the panel's key; fcitx 4's conversion add-on names the
+    // action it offers, so "切换为繁体中文" is shown while the output is still simplified.
+    static const QHash<QString, QStringList> offLabels{
+        {QStringLiteral("/Fcitx/fullwidth"), {QStringLiteral("半角字符")}},
+        {QString::fromLatin1(kPanelPunc), {QStringLiteral("英文标点")}},
+        {QStringLiteral("/Fcitx/chttrans"),
+         {QStringLiteral("简体中文"), QStringLiteral("切换为繁体中文")}},
+    };
+    return !offLabels.value(prop.key).contains(prop.label);
 }
 
 }  // namespace FcitxDialect

@@ -36,8 +36,15 @@ bool isInputMethod(const KimpanelProperty& prop);
 // The input method property of this product's own input method.
 bool isOwnInputMethod(const KimpanelProperty& prop);
 
-// fcitx5's toggles (width, punctuation, conversion) name their state in the icon:
-// "<icon>-active" when on, "<icon>-inactive" when off. 1 on, 0 off, -1 neither.
+// fcitx's toggles (width, punctuation, conversion) name their state in the icon, in every
+// language and from either fcitx: "<icon>-active" when on, "<icon>-inactive" when off.
+// 1 on, 0 off, -1 neither.
 int toggleState(const KimpanelProperty& prop);
+
+// Whether the toggle `prop` (full width, Chinese punctuation, traditional output) is on: from
+// its icon; only an icon without either suffix leaves it to the label, where fcitx 4's Chinese
+// words for the off state ("半角字符", "英文标点", "简体中文", "切换为繁体中文") mean off and any
+// other label on.
+bool toggleOn(const KimpanelProperty& prop);
 
 }  // namespace FcitxDialect

@@ -168,7 +168,7 @@ void zkstatusdialog::registerProperties(const QList<KimpanelProperty>& props) {
     bool ownInputMethod = false;
     m_registeredKeys.clear();
     for (const KimpanelProperty& prop : props) {
-        LUMO_INFO("zkstatusdialog::registerProperties | paser:%s", qPrintable(prop.toString()));
+        LUMO_DEBUG("zkstatusdialog::registerProperties | paser:%s", qPrintable(prop.toString()));
         m_registeredKeys.insert(prop.key);
         ownInputMethod = ownInputMethod || FcitxDialect::isOwnInputMethod(prop);
         if (prop.key == QLatin1String(kVk))

@@ -621,3 +621,13 @@ TEST_F(StatusBarTest, TheBarGoesWithFcitxAndComesBackWithItsInputMethod) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(image("FHChgBtn"), "quanjiao-inactive.png");
 }
+
+// A registration is told at info level; what it registered only at debug level.
+TEST_F(StatusBarTest, RegistrationDetailsAreLoggedAtDebugLevel) {
+    TestLog log("info");
+    registerWires({QStringLiteral("/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::"),
+                   QStringLiteral("/Fcitx/punc:中文标点:fcitx-punc-active::")});
+    const std::string text = log.text();
+    EXPECT_NE(text.find("PanelAgent::RegisterProperties | service:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fcitx-fullwidth-active"), std::string::npos) << text;
+}

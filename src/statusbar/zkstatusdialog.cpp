@@ -237,8 +237,14 @@ void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
     }
 }
 
-void zkstatusdialog::updateProperty(const KimpanelProperty&) {
-    // The bar follows full registrations only.
+void zkstatusdialog::updateProperty(const KimpanelProperty& prop) {
+    // The states follow full registrations only. fcitx, back on the bus, may tell that this
+    // product's input method is current before it registers again: the bar is back then, its
+    // controls waiting for that registration.
+    if (m_fcitxGone && FcitxDialect::isOwnInputMethod(prop)) {
+        m_fcitxGone = false;
+        showStatusDlg(QRect());
+    }
 }
 
 void zkstatusdialog::updateAux(const QString& text, const QList<TextAttribute>&) {

@@ -444,7 +444,7 @@ TEST_F(StatusBarTest, AFcitx4SenderKeepsFcitx4sReading) {
 }
 
 // fcitx 4 names its toggles in the user's language; the icon tells their state in all of them.
-// Labels of fcitx 4 under LANG=C, zh_TW.UTF-8 and zh_CN.UTF-8.
+// What Debian's fcitx 4 registers under LANG=C, zh_TW.UTF-8 and zh_CN.UTF-8.
 TEST_F(StatusBarTest, Fcitx4TogglesReadTheSameInEveryLanguage) {
     ZkMenu* menu = bar->statusMenu();
     struct Case {
@@ -460,13 +460,13 @@ TEST_F(StatusBarTest, Fcitx4TogglesReadTheSameInEveryLanguage) {
         {"/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active:Toggle Half/Full "
          "width Character:",
          "FHChgBtn", ORVANE::MENU_HELP_DATA_FHANAGLE, "quanjiao-inactive.png"},
-        {"/Fcitx/fullwidth:半形字元:fcitx-fullwidth-inactive:切換全形/半形字元:", "FHChgBtn",
+        {"/Fcitx/fullwidth:半形字元:fcitx-fullwidth-inactive:切換全半形字元:", "FHChgBtn",
          ORVANE::MENU_HELP_DATA_FHANAGLE, "banjiao-inactive.png"},
-        {"/Fcitx/fullwidth:全形字元:fcitx-fullwidth-active:切換全形/半形字元:", "FHChgBtn",
+        {"/Fcitx/fullwidth:全形字元:fcitx-fullwidth-active:切換全半形字元:", "FHChgBtn",
          ORVANE::MENU_HELP_DATA_FHANAGLE, "quanjiao-inactive.png"},
-        {"/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive:切换全角/半角字符:", "FHChgBtn",
+        {"/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive:切换半/全角字符:", "FHChgBtn",
          ORVANE::MENU_HELP_DATA_FHANAGLE, "banjiao-inactive.png"},
-        {"/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active:切换全角/半角字符:", "FHChgBtn",
+        {"/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active:切换半/全角字符:", "FHChgBtn",
          ORVANE::MENU_HELP_DATA_FHANAGLE, "quanjiao-inactive.png"},
         {"/Fcitx/punc:Latin punct:fcitx-punc-inactive:Toggle Full Width Punctuation:", "CEPunBtn",
          ORVANE::MENU_HELP_DATA_CECHANGE, "yinbiao-inactive.png"},
@@ -478,7 +478,7 @@ TEST_F(StatusBarTest, Fcitx4TogglesReadTheSameInEveryLanguage) {
          ORVANE::MENU_HELP_DATA_CECHANGE, "zhongbiao-inactive.png"},
         {"/Fcitx/punc:英文标点:fcitx-punc-inactive:切换全角标点:", "CEPunBtn",
          ORVANE::MENU_HELP_DATA_CECHANGE, "yinbiao-inactive.png"},
-        {"/Fcitx/punc:中文标点:fcitx-punc-active:切换全角标点:", "CEPunBtn",
+        {"/Fcitx/punc:全角标点:fcitx-punc-active:切换全角标点:", "CEPunBtn",
          ORVANE::MENU_HELP_DATA_CECHANGE, "zhongbiao-inactive.png"},
         {"/Fcitx/chttrans:Switch to Traditional Chinese:fcitx-chttrans-inactive:Toggle "
          "Simp/Trad Chinese Conversion:",
@@ -486,9 +486,9 @@ TEST_F(StatusBarTest, Fcitx4TogglesReadTheSameInEveryLanguage) {
         {"/Fcitx/chttrans:Switch to Simplified Chinese:fcitx-chttrans-active:Toggle "
          "Simp/Trad Chinese Conversion:",
          "JFLanBtn", ORVANE::MENU_HELP_DATA_LANCHANGE, "fan-inactive.png"},
-        {"/Fcitx/chttrans:切換至正體中文:fcitx-chttrans-inactive:切換簡繁轉換:", "JFLanBtn",
+        {"/Fcitx/chttrans:切換至正體中文:fcitx-chttrans-inactive:切換正簡轉換:", "JFLanBtn",
          ORVANE::MENU_HELP_DATA_LANCHANGE, "jian-inactive.png"},
-        {"/Fcitx/chttrans:切換至簡體中文:fcitx-chttrans-active:切換簡繁轉換:", "JFLanBtn",
+        {"/Fcitx/chttrans:切換至簡體中文:fcitx-chttrans-active:切換正簡轉換:", "JFLanBtn",
          ORVANE::MENU_HELP_DATA_LANCHANGE, "fan-inactive.png"},
         {"/Fcitx/chttrans:切换为繁体中文:fcitx-chttrans-inactive:切换简繁转换:", "JFLanBtn",
          ORVANE::MENU_HELP_DATA_LANCHANGE, "jian-inactive.png"},
@@ -597,28 +597,42 @@ TEST_F(StatusBarTest, ControlsWaitForARegistrationOfTheirProperty) {
 }
 
 // The fcitx that registered leaves the bus: the bar goes with its stale states, and comes back
-// at the next registration of the product's input method only.
+// when fcitx tells again that the product's input method is current (in a registration, or in
+// an update that comes before it), and only then.
 TEST_F(StatusBarTest, TheBarGoesWithFcitxAndComesBackWithItsInputMethod) {
     const QString own = QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法:menu");
     const QString other = QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin:menu");
     const QString width = QStringLiteral("/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::");
-    {
-        ControllerPeer leaving(QStringLiteral("leaving_fcitx"));
-        QSignalSpy spy(agent, &PanelAgent::registerProperties);
-        leaving.broadcast(QStringLiteral("RegisterProperties"), {QStringList{own, width}});
-        ASSERT_TRUE(spy.wait(3000));
+    const QString punc = QStringLiteral("/Fcitx/punc:全角标点:fcitx-punc-active::");
+    struct Comeback {
+        const char* signal;
+        QVariant args;
+    };
+    const Comeback comebacks[] = {
+        {"RegisterProperties", QStringList{own, width}},
+        {"UpdateProperty", own},
+    };
+    for (const Comeback& c : comebacks) {
+        SCOPED_TRACE(c.signal);
+        {
+            ControllerPeer leaving(QStringLiteral("leaving_fcitx"));
+            QSignalSpy spy(agent, &PanelAgent::registerProperties);
+            leaving.broadcast(QStringLiteral("RegisterProperties"),
+                              {QStringList{own, width, punc}});
+            ASSERT_TRUE(spy.wait(3000));
+            bar->showStatusDlg(QRect());
+            ASSERT_TRUE(bar->isVisible());
+        }
+        ASSERT_TRUE(qtWaitUntil([&] { return !bar->isVisible(); }));
+        // A page or a connection of a client does not bring it back, nor another input method.
         bar->showStatusDlg(QRect());
-        ASSERT_TRUE(bar->isVisible());
+        EXPECT_FALSE(bar->isVisible());
+        registerWires({other, width});
+        bar->showStatusDlg(QRect());
+        EXPECT_FALSE(bar->isVisible());
+        peer.broadcast(QLatin1String(c.signal), {c.args});
+        EXPECT_TRUE(qtWaitUntil([&] { return bar->isVisible(); }));
     }
-    ASSERT_TRUE(qtWaitUntil([&] { return !bar->isVisible(); }));
-    // A page or a connection of a client does not bring it back.
-    bar->showStatusDlg(QRect());
-    EXPECT_FALSE(bar->isVisible());
-    registerWires({other, width});
-    bar->showStatusDlg(QRect());
-    EXPECT_FALSE(bar->isVisible());
-    registerWires({own, width});
-    EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(image("FHChgBtn"), "quanjiao-inactive.png");
 }
 

@@ -260,6 +260,10 @@ void MainController::loadScene() {
 
 void MainController::updateProperty(const KimpanelProperty& prop) {
     LUMO_INFO("MainController::updateProperty | prop:%s", qPrintable(prop.toString()));
+    // Only the input method's property says which input method is current. The others (width,
+    // punctuation, ...) are states of it, which the status bar and the tray menu follow.
+    if (!FcitxDialect::isInputMethod(prop))
+        return;
     // No client has the focus (fcitx 4 and fcitx5 each say so in their own way): nothing to
     // withdraw for, the panel keeps serving.
     if (prop.label == tr("No input window") || FcitxDialect::isNoClient(prop, mAgent->peer())) {
@@ -269,7 +273,7 @@ void MainController::updateProperty(const KimpanelProperty& prop) {
             mSystemTray->setIcon(QIcon::fromTheme(QStringLiteral("fcitx")));
         return;
     }
-    if (prop.icon == QLatin1String(kOwnIcon)) {
+    if (FcitxDialect::isOwnInputMethod(prop)) {
         LUMO_INFO(" MainController::updateProperty | 络墨输入法 setSkinBase(mLumoSkinBase,FCITX);");
         setLumoSkinBase(mLumoSkinBase, 0);
         showStatusBar();

@@ -1,5 +1,6 @@
 #include "FcitxDialect.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include "KimpanelParsers.h"
@@ -12,6 +13,7 @@ const char kPanelPunc[] = "/Fcitx/punc";
 const char kFcitx5Keyboard[] = "/Fcitx/im/keyboard-";
 const char kPanelKeyboard[] = "/Fcitx/im/fcitx-keyboard-";
 const char kImKey[] = "/Fcitx/im";
+const char kOwnIcon[] = "fcitx-lumoime";
 const char kNoClientIcon[] = "input-keyboard-symbolic";
 const char kNoShortLabel[] = "menu,label=";
 constexpr int kFcitx5Fields = 5;
@@ -62,12 +64,35 @@ bool isNoClient(const KimpanelProperty& prop, FcitxKind peer) {
            prop.icon == QLatin1String(kNoClientIcon) && prop.menu == QLatin1String(kNoShortLabel);
 }
 
+bool isInputMethod(const KimpanelProperty& prop) {
+    return prop.key == QLatin1String(kImKey);
+}
+
+bool isOwnInputMethod(const KimpanelProperty& prop) {
+    return isInputMethod(prop) && prop.icon == QLatin1String(kOwnIcon);
+}
+
 int toggleState(const KimpanelProperty& prop) {
     if (prop.icon.endsWith(QLatin1String("-inactive")))
         return 0;
     if (prop.icon.endsWith(QLatin1String("-active")))
         return 1;
     return -1;
+}
+
+bool toggleOn(const KimpanelProperty& prop) {
+    const int state = toggleState(prop);
+    if (state >= 0)
+        return state == 1;
+    // The labels that mean "off", by the panel's key; fcitx 4's conversion add-on names the
+    // action it offers, so "切换为繁体中文" is shown while the output is still simplified.
+    static const QHash<QString, QStringList> offLabels{
+        {QStringLiteral("/Fcitx/fullwidth"), {QStringLiteral("半角字符")}},
+        {QString::fromLatin1(kPanelPunc), {QStringLiteral("英文标点")}},
+        {QStringLiteral("/Fcitx/chttrans"),
+         {QStringLiteral("简体中文"), QStringLiteral("切换为繁体中文")}},
+    };
+    return !offLabels.value(prop.key).contains(prop.label);
 }
 
 }  // namespace FcitxDialect

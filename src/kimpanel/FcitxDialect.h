@@ -29,8 +29,22 @@ QString peerKey(const QString& key, FcitxKind peer);
 // match. Always false for fcitx 4, which says "No input window" in its own words.
 bool isNoClient(const KimpanelProperty& prop, FcitxKind peer);
 
-// fcitx5's toggles (width, punctuation, conversion) name their state in the icon:
-// "<icon>-active" when on, "<icon>-inactive" when off. 1 on, 0 off, -1 neither.
+// The property that names the current input method ("/Fcitx/im" from either fcitx). Only it
+// tells which input method is current; the others are states of that input method.
+bool isInputMethod(const KimpanelProperty& prop);
+
+// The input method property of this product's own input method.
+bool isOwnInputMethod(const KimpanelProperty& prop);
+
+// fcitx's toggles (width, punctuation, conversion) name their state in the icon, in every
+// language and from either fcitx: "<icon>-active" when on, "<icon>-inactive" when off.
+// 1 on, 0 off, -1 neither.
 int toggleState(const KimpanelProperty& prop);
+
+// Whether the toggle `prop` (full width, Chinese punctuation, traditional output) is on: from
+// its icon; only an icon without either suffix leaves it to the label, where fcitx 4's Chinese
+// words for the off state ("半角字符", "英文标点", "简体中文", "切换为繁体中文") mean off and any
+// other label on.
+bool toggleOn(const KimpanelProperty& prop);
 
 }  // namespace FcitxDialect

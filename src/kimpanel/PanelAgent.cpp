@@ -288,7 +288,7 @@ void PanelAgent::RegisterProperties(const QStringList& props) {
         cached_props = props;
         QString logstr;
         const QList<KimpanelProperty> parsed = parseProperties(props, logstr);
-        LUMO_INFO("PanelAgent::RegisterProperties | props:%s", utf8(logstr).constData());
+        LUMO_DEBUG("PanelAgent::RegisterProperties | props:%s", utf8(logstr).constData());
         Q_EMIT registerProperties(parsed);
     }
     Q_EMIT onUIConnected();

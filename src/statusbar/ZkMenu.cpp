@@ -92,6 +92,11 @@ QAction* ZkMenu::entry(MHD data) const {
     return nullptr;
 }
 
+void ZkMenu::setEntryEnabled(MHD data, bool enabled) {
+    if (QAction* a = entry(data))
+        a->setEnabled(enabled);
+}
+
 ProgramLauncher* ZkMenu::launcher(MHD data) const {
     switch (data) {
         case MENU_HELP_DATA_ATTRSETTTING:
@@ -181,7 +186,8 @@ void ZkMenu::onTaskBoxContextMenuStatusBarEvent(IME_SBST state) {
 
 void ZkMenu::onTaskBoxContextMenuTriggerEvent(bool) {
     auto* picked = qobject_cast<QAction*>(sender());
-    if (!picked)
+    // Qt 5 lets a disabled entry be triggered from code.
+    if (!picked || !picked->isEnabled())
         return;
     switch (picked->data().toInt()) {
         case MENU_HELP_DATA_FHANAGLE:
@@ -239,7 +245,8 @@ void ZkMenu::onTaskBoxContextMenuHoveredEvent() {
         case MENU_HELP_DATA_LANCHANGE:
         case MENU_HELP_DATA_ATTRSETTTING:
         case MENU_HELP_DATA_SETTIP:
-            setImage(hovered, imageFor(data, true));
+            // A disabled entry keeps its plain image.
+            setImage(hovered, imageFor(data, hovered->isEnabled()));
             break;
         default:
             break;

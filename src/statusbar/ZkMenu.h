@@ -35,6 +35,8 @@ public:
     ORVANE::QZkCMenu* helpMenu() const { return help_menu.get(); }
     // The entry carrying `data` (the help submenu's own entry for MENU_HELP_DATA_HELP_CENTER).
     QAction* entry(ORVANE::MHD data) const;
+    // A toggle whose property fcitx did not register is shown dimmed and does nothing.
+    void setEntryEnabled(ORVANE::MHD data, bool enabled);
     // The launcher behind a program entry (settings, wizard, symbols), or null.
     ProgramLauncher* launcher(ORVANE::MHD data) const;
     QWidget* feedbackDialog() const { return usr_callback_dlg.get(); }

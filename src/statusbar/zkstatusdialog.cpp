@@ -100,7 +100,8 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
     // Bypassing the window manager, the bar has to come back by itself when screens change.
     new ScreenRefit(this);
 
-    ui->WuPinChgBtn->setEnabled(true);
+    // Nothing is registered yet: the buttons that stand for a property wait for it.
+    updateAvailability();
     paintStatusBarControl(nullptr);
 }
 
@@ -110,6 +111,12 @@ QList<QPushButton*> zkstatusdialog::stateButtons() const {
     // The order in which the button under the mouse is looked for.
     return {ui->WuPinChgBtn, ui->CEPunBtn, ui->CNChgBtn,     ui->FHChgBtn,
             ui->JFLanBtn,    ui->QSPinBtn, ui->MicrVoiceBtn, ui->HandWritingBtn};
+}
+
+QList<std::pair<QPushButton*, const char*>> zkstatusdialog::propertyButtons() const {
+    return {{ui->WuPinChgBtn, kWuPin}, {ui->CNChgBtn, kEnZh},      {ui->FHChgBtn, kFullwidth},
+            {ui->CEPunBtn, kPunc},     {ui->MicrVoiceBtn, kVoice}, {ui->QSPinBtn, kShuangpin},
+            {ui->JFLanBtn, kChttrans}};
 }
 
 QList<QPushButton*> zkstatusdialog::allButtons() const {
@@ -132,7 +139,7 @@ void zkstatusdialog::setPanelAgent(PanelAgent* agent) {
 }
 
 void zkstatusdialog::showStatusDlg(const QRect&) {
-    if (m_showStatusBarFlags)
+    if (m_showStatusBarFlags && !m_fcitxGone)
         show();
 }
 
@@ -156,37 +163,59 @@ void zkstatusdialog::invokeMsgToFcitx(const QString& key) {
 }
 
 void zkstatusdialog::registerProperties(const QList<KimpanelProperty>& props) {
+    // The empty registration that follows fcitx's departure: its states are stale and a click
+    // would reach nobody, so the bar goes until fcitx comes back with this product's input
+    // method.
+    if (props.isEmpty()) {
+        LUMO_INFO("zkstatusdialog::registerProperties | fcitx left, bar hidden");
+        m_fcitxGone = true;
+        hiddenStatusDlg();
+    }
+    bool ownInputMethod = false;
+    m_registeredKeys.clear();
     for (const KimpanelProperty& prop : props) {
-        LUMO_INFO("zkstatusdialog::registerProperties | paser:%s", qPrintable(prop.toString()));
+        LUMO_DEBUG("zkstatusdialog::registerProperties | paser:%s", qPrintable(prop.toString()));
+        m_registeredKeys.insert(prop.key);
+        ownInputMethod = ownInputMethod || FcitxDialect::isOwnInputMethod(prop);
         if (prop.key == QLatin1String(kVk))
             continue;
         applyProperty(prop);
-        paintUnderMouse();
     }
+    updateAvailability();
+    paintUnderMouse();
+    if (m_fcitxGone && ownInputMethod) {
+        m_fcitxGone = false;
+        showStatusDlg(QRect());
+    }
+}
+
+void zkstatusdialog::updateAvailability() {
+    for (const auto& [button, key] : propertyButtons())
+        button->setEnabled(m_registeredKeys.contains(QLatin1String(key)));
+    const std::pair<MHD, const char*> entries[] = {
+        {MENU_HELP_DATA_FHANAGLE, kFullwidth},
+        {MENU_HELP_DATA_CECHANGE, kPunc},
+        {MENU_HELP_DATA_LANCHANGE, kChttrans},
+        {MENU_HELP_DATA_STATUSBAR, kStatusBar},
+    };
+    for (const auto& [data, key] : entries)
+        menu->setEntryEnabled(data, m_registeredKeys.contains(QLatin1String(key)));
 }
 
 void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
     const QString& key = prop.key;
     const QString& label = prop.label;
-    // fcitx5's labels follow the user's language; its icons tell the state in any of them.
-    const bool fcitx5 = m_agent && m_agent->peer() == FcitxKind::Fcitx5;
     if (key == QLatin1String(kVoice)) {
         voice_dialog->updateRecordVioceStatus(label);
     } else if (key == QLatin1String(kWuPin)) {
         m_statusBarStatus_wubi =
             label == QStringLiteral("络墨五笔") ? IME_INPUT_WUBI : IME_INPUT_PINYI;
     } else if (key == QLatin1String(kChttrans)) {
-        // fcitx 4's own conversion add-on names the action it offers: "切换为繁体中文" while the
-        // output is still simplified.
-        const bool simplified = fcitx5 ? FcitxDialect::toggleState(prop) != 1
-                                       : label == QStringLiteral("简体中文") ||
-                                             label == QStringLiteral("切换为繁体中文");
-        m_statusBarStatus_jf = simplified ? IME_JIAN_METHOD : IME_FAN_METHOD;
+        // fcitx's labels follow the user's language; its icons tell the state in any of them.
+        m_statusBarStatus_jf = FcitxDialect::toggleOn(prop) ? IME_FAN_METHOD : IME_JIAN_METHOD;
         emit invokeJianFanSignals(m_statusBarStatus_jf);
     } else if (key == QLatin1String(kFullwidth)) {
-        const bool half =
-            fcitx5 ? FcitxDialect::toggleState(prop) != 1 : label == QStringLiteral("半角字符");
-        m_statusBarStatus_fh = half ? IME_BAN_JIAO : IME_QUAN_JAIO;
+        m_statusBarStatus_fh = FcitxDialect::toggleOn(prop) ? IME_QUAN_JAIO : IME_BAN_JIAO;
         emit invokeFullwidthSignals(m_statusBarStatus_fh);
     } else if (key == QLatin1String(kEnZh)) {
         m_statusBarStatus_cn =
@@ -194,10 +223,8 @@ void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
                 ? IME_CHINA_INPUT
                 : IME_ENGISH_INPUT;
     } else if (key == QLatin1String(kPunc)) {
-        // fcitx5 calls them full and half width punctuation; full width is the Chinese one.
-        const bool english =
-            fcitx5 ? FcitxDialect::toggleState(prop) == 0 : label == QStringLiteral("英文标点");
-        m_statusBarStatus_cepun = english ? IME_ENGISH_TOKEN : IME_CHINA_TOKEN;
+        // Full width punctuation is the Chinese one.
+        m_statusBarStatus_cepun = FcitxDialect::toggleOn(prop) ? IME_CHINA_TOKEN : IME_ENGISH_TOKEN;
         emit invokeZhEnTokenSignals(m_statusBarStatus_cepun);
     } else if (key == QLatin1String(kShuangpin)) {
         m_statusBarStatus_qs =
@@ -206,7 +233,7 @@ void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
         // The menu entry offers the opposite of what the bar now is.
         if (label == QStringLiteral("隐藏状态栏")) {
             m_showStatusBarFlags = true;
-            show();
+            showStatusDlg(QRect());
             emit invokeStatusBarSignals(IME_STATUS_BAR_SHOW);
         } else {
             m_showStatusBarFlags = false;
@@ -216,8 +243,14 @@ void zkstatusdialog::applyProperty(const KimpanelProperty& prop) {
     }
 }
 
-void zkstatusdialog::updateProperty(const KimpanelProperty&) {
-    // The bar follows full registrations only.
+void zkstatusdialog::updateProperty(const KimpanelProperty& prop) {
+    // The states follow full registrations only. fcitx, back on the bus, may tell that this
+    // product's input method is current before it registers again: the bar is back then, its
+    // controls waiting for that registration.
+    if (m_fcitxGone && FcitxDialect::isOwnInputMethod(prop)) {
+        m_fcitxGone = false;
+        showStatusDlg(QRect());
+    }
 }
 
 void zkstatusdialog::updateAux(const QString& text, const QList<TextAttribute>&) {
@@ -280,6 +313,9 @@ void zkstatusdialog::on_JFLanBtn_customContextMenuRequested(const QPoint&) {
 }
 
 void zkstatusdialog::leftClick(QObject* target) {
+    // A disabled button still sees the press and release through this filter.
+    if (auto* w = qobject_cast<QWidget*>(target); w && !w->isEnabled())
+        return;
     if (target == ui->WuPinChgBtn)
         invokeMsgToFcitx(QLatin1String(kWuPin));
     else if (target == ui->CNChgBtn)
@@ -357,7 +393,7 @@ QString zkstatusdialog::imageFor(const QPushButton* button, bool active) const {
 
 void zkstatusdialog::paintStatusBarControl(const QWidget* hovered) {
     for (QPushButton* b : stateButtons()) {
-        const QString image = imageFor(b, b == hovered);
+        const QString image = imageFor(b, b == hovered && b->isEnabled());
         b->setIconSize(kIconSize);
         b->setIcon(QIcon(iconPath(image)));
         // The file name stays readable beside the icon, which does not keep it.

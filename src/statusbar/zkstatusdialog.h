@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
+#include <utility>
 #include <memory>
 
 #include "KimpanelProperty.h"
@@ -76,12 +78,16 @@ protected:
 
 private:
     void applyProperty(const KimpanelProperty& prop);
+    // Enables the buttons and menu entries whose property the last registration carried.
+    void updateAvailability();
     void leftClick(QObject* target);
     void paintStatusBarControl(const QWidget* hovered);
     void paintUnderMouse();
     QString imageFor(const QPushButton* button, bool active) const;
     QList<QPushButton*> stateButtons() const;
     QList<QPushButton*> allButtons() const;
+    // The buttons that trigger (or need) a property of fcitx, with its key.
+    QList<std::pair<QPushButton*, const char*>> propertyButtons() const;
 
     std::unique_ptr<Ui::zkstatusdialog> ui;
     std::unique_ptr<ZkMenu> menu;
@@ -91,6 +97,9 @@ private:
     FramelessDrag* m_drag;  // child of this dialog: drags it by any button or its background
     bool m_leftbtn_keydown = false;
     bool m_showStatusBarFlags = true;
+    // fcitx left the bus; the bar stays hidden until it registers this product's input method.
+    bool m_fcitxGone = false;
+    QSet<QString> m_registeredKeys;
     // Until fcitx registers: Chinese punctuation and input, half width, full pinyin,
     // simplified output, the pinyin scheme.
     ORVANE::IME_SBST m_statusBarStatus_cepun = ORVANE::IME_CHINA_TOKEN;

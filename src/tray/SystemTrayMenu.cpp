@@ -94,6 +94,9 @@ void SystemTrayMenu::registerProperties(const QList<KimpanelProperty>& props) {
 }
 
 void SystemTrayMenu::updateProperty(const KimpanelProperty& prop) {
+    // The other properties are states of the input method, not its name.
+    if (!FcitxDialect::isInputMethod(prop))
+        return;
     if (prop.label != tr("No input window") && !FcitxDialect::isNoClient(prop, mAgent->peer()))
         mCurtIMLabel = prop.label;
 }

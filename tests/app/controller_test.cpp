@@ -397,6 +397,36 @@ TEST_F(ControllerTest, PropertyOfAnotherInputMethodWithdrawsTheService) {
     EXPECT_FALSE(top->isVisible());
 }
 
+// Width, punctuation and the other states of the input method change under it, whatever their
+// icon: the panel keeps serving with its tray icon, and what it shows stays.
+TEST_F(ControllerTest, StatesOfTheInputMethodLeaveServingAlone) {
+    useIconTheme(QStringLiteral("lumo-full"), {"fcitx", "fcitx-kbd", "fcitx-lumoime"});
+    ASSERT_TRUE(serve());
+    const char* const updates[] = {
+        "/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active:全角:",
+        "/Fcitx/punc:Latin punct:fcitx-punc-inactive:Toggle Punctuation:",
+        "/Fcitx/chttrans:切换为繁体中文:fcitx-chttrans-inactive:切换简繁:",
+        "/Fcitx/lumoime-enzh:中文:fcitx-lumoime:中英文:",
+    };
+    for (const char* update : updates) {
+        SCOPED_TRACE(update);
+        ASSERT_NO_FATAL_FAILURE(startTyping(peer, model, top));
+        peer.broadcast("UpdateProperty", {QString::fromUtf8(update)});
+        // The same sender's next signal arrives after the update, unless the panel left.
+        peer.broadcast("UpdateAux", {QStringLiteral("after"), QString()});
+        ASSERT_TRUE(qtWaitUntil([&] {
+            return model->tipsString() == QStringLiteral("after") || owner(kPanel).isEmpty();
+        }));
+        EXPECT_FALSE(owner(kPanel).isEmpty());
+        EXPECT_FALSE(owner(kHotel).isEmpty());
+        EXPECT_EQ(trayIcons(), 1);
+        EXPECT_EQ(trayIconName(ctrl), QStringLiteral("fcitx-lumoime"));
+        EXPECT_EQ(model->inputString(), QStringLiteral("nihao"));
+        EXPECT_EQ(model->candidateWordList().size(), 3);
+        EXPECT_TRUE(top->isVisible());
+    }
+}
+
 // fcitx5 says that no client has the focus with its keyboard icon and an empty short label,
 // in the user's language, after every "PanelCreated": the panel keeps serving and what it
 // shows stays. A keyboard layout under the same icon is another input method.

@@ -1,8 +1,10 @@
-// The status bar against Debian's fcitx 4: a click on a mode button makes fcitx change its own
-// state (read back from what fcitx commits to a client), and the bar's image follows fcitx's
-// next registration of its properties.
+// The status bar against Debian's fcitx 4 in several languages: a click on a mode button makes
+// fcitx change its own state (read back from what fcitx commits to a client), and the bar's
+// images and its menu follow fcitx's next registration of its properties, whatever language
+// fcitx names them in.
 #include <cstdlib>
 
+#include <QAction>
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include "FcitxSession.h"
 #include "PanelAgent.h"
 #include "TempDir.h"
+#include "ZkMenu.h"
 #include "controller_fixture.h"
 #include "engine_standin.h"
 #include "zkstatusdialog.h"
@@ -24,13 +27,23 @@ using lumo::test::qtWaitUntil;
 
 namespace {
 
-// fcitx names its modes in the user's language; the bar reads the Chinese names. The locale is
-// compiled into a private directory, so the machine's own locales stay as they are.
-bool prepareChineseLocale(const std::string& dir) {
-    const int rc =
-        QProcess::execute(QStringLiteral("localedef"),
-                          {QStringLiteral("-i"), QStringLiteral("zh_CN"), QStringLiteral("-f"),
-                           QStringLiteral("UTF-8"), QString::fromStdString(dir + "/zh_CN.UTF-8")});
+// The language fcitx runs in. Locales other than C are compiled into a private directory, so
+// the machine's own locales stay as they are.
+struct Language {
+    const char* locale;    // LC_ALL
+    const char* source;    // localedef's input, or null for a built-in locale
+    const char* language;  // LANGUAGE, or null
+};
+
+void PrintTo(const Language& lang, std::ostream* os) {
+    *os << lang.locale;
+}
+
+bool compileLocale(const std::string& dir, const Language& lang) {
+    const int rc = QProcess::execute(
+        QStringLiteral("localedef"),
+        {QStringLiteral("-i"), QString::fromLatin1(lang.source), QStringLiteral("-f"),
+         QStringLiteral("UTF-8"), QString::fromStdString(dir + "/" + lang.locale)});
     // localedef reports warnings with exit status 1 and still writes the locale.
     return rc == 0 || rc == 1;
 }
@@ -42,18 +55,23 @@ QString stem(const QString& image) {
 
 }  // namespace
 
-class StatusBarFcitxTest : public ControllerFixture {
+class StatusBarFcitxTest : public ControllerFixture,
+                           public ::testing::WithParamInterface<Language> {
 protected:
     void SetUp() override {
         if (!FcitxSession::available())
             GTEST_SKIP() << "fcitx is not installed";
+        const Language& lang = GetParam();
         localeDir = lumo::test::makeTempDir("locale");
-        if (!prepareChineseLocale(localeDir))
-            GTEST_SKIP() << "cannot compile the zh_CN locale";
-        // Only fcitx, started below, runs in Chinese.
+        if (lang.source && !compileLocale(localeDir, lang))
+            GTEST_SKIP() << "cannot compile the locale " << lang.locale;
+        // Only fcitx, started below, runs in that language.
         setenv("LOCPATH", localeDir.c_str(), 1);
-        setenv("LC_ALL", "zh_CN.UTF-8", 1);
-        setenv("LANGUAGE", "zh_CN", 1);
+        setenv("LC_ALL", lang.locale, 1);
+        if (lang.language)
+            setenv("LANGUAGE", lang.language, 1);
+        else
+            unsetenv("LANGUAGE");
         ControllerFixture::SetUp();
         ASSERT_TRUE(fcitx.start("pinyin",
                                 "[InputMethod]\nUniqueName=pinyin\nName=络墨输入法\n"
@@ -83,6 +101,9 @@ protected:
     QString image(const char* name) const {
         return stem(button(name)->property("image").toString());
     }
+    QString entryImage(ORVANE::MHD data) const {
+        return stem(bar->statusMenu()->entry(data)->property("image").toString());
+    }
 
     // Types `keys` (then space when `commitWithSpace`) and returns what fcitx commits, empty
     // when it commits nothing (the key went through to the application unchanged).
@@ -107,7 +128,7 @@ protected:
     std::unique_ptr<FcitxCommitRecorder> commits;
 };
 
-TEST_F(StatusBarFcitxTest, ButtonsChangeFcitxsOwnStateAndTheImagesFollow) {
+TEST_P(StatusBarFcitxTest, ButtonsChangeFcitxsOwnStateAndTheImagesFollow) {
     EngineStandIn engine(ctrl);
     ic = fcitx.createInputContext();
     ASSERT_FALSE(ic.isEmpty());
@@ -119,8 +140,14 @@ TEST_F(StatusBarFcitxTest, ButtonsChangeFcitxsOwnStateAndTheImagesFollow) {
     ASSERT_TRUE(qtWaitUntil([&] { return typed("guo", true) == QStringLiteral("过"); }, 10000))
         << fcitx.output();
 
+    // Stock fcitx registers none of the product's own properties: their controls wait.
+    for (const char* name : {"WuPinChgBtn", "CNChgBtn", "QSPinBtn", "MicrVoiceBtn"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_FALSE(bar->statusMenu()->entry(ORVANE::MENU_HELP_DATA_STATUSBAR)->isEnabled());
+
     struct Case {
         const char* button;
+        ORVANE::MHD entry;
         std::string probe;  // keys whose result shows fcitx's state
         bool withSpace;
         const char* before;  // what fcitx commits for them before the click ("" = nothing)
@@ -130,26 +157,44 @@ TEST_F(StatusBarFcitxTest, ButtonsChangeFcitxsOwnStateAndTheImagesFollow) {
     };
     const Case cases[] = {
         // Full width: a digit typed outside any pinyin is committed as a full-width digit.
-        {"FHChgBtn", "1", false, "", "１", "banjiao", "quanjiao"},
+        {"FHChgBtn", ORVANE::MENU_HELP_DATA_FHANAGLE, "1", false, "", "１", "banjiao", "quanjiao"},
         // Punctuation: a backslash is the Chinese enumeration comma, or goes through unchanged.
-        {"CEPunBtn", "\\", false, "、", "", "zhongbiao", "yinbiao"},
+        {"CEPunBtn", ORVANE::MENU_HELP_DATA_CECHANGE, "\\", false, "、", "", "zhongbiao",
+         "yinbiao"},
         // Simplified/traditional: the same word committed in traditional characters.
-        {"JFLanBtn", "guo", true, "过", "過", "jian", "fan"},
+        {"JFLanBtn", ORVANE::MENU_HELP_DATA_LANCHANGE, "guo", true, "过", "過", "jian", "fan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
+        EXPECT_TRUE(button(c.button)->isEnabled());
         EXPECT_EQ(typed(c.probe, c.withSpace), QString::fromUtf8(c.before));
         EXPECT_EQ(image(c.button), c.imageBefore);
+        EXPECT_EQ(entryImage(c.entry), c.imageBefore);
 
         QTest::mouseClick(button(c.button), Qt::LeftButton);
         EXPECT_TRUE(qtWaitUntil([&] { return image(c.button) == c.imageAfter; }, 5000))
             << image(c.button).toStdString();
+        EXPECT_EQ(entryImage(c.entry), c.imageAfter);
         EXPECT_EQ(typed(c.probe, c.withSpace), QString::fromUtf8(c.after));
 
         // And back.
         QTest::mouseClick(button(c.button), Qt::LeftButton);
         EXPECT_TRUE(qtWaitUntil([&] { return image(c.button) == c.imageBefore; }, 5000))
             << image(c.button).toStdString();
+        EXPECT_EQ(entryImage(c.entry), c.imageBefore);
         EXPECT_EQ(typed(c.probe, c.withSpace), QString::fromUtf8(c.before));
     }
+
+    // fcitx quits: the bar goes with it.
+    fcitx.stop();
+    EXPECT_TRUE(qtWaitUntil([&] { return !bar->isVisible(); }, 5000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, StatusBarFcitxTest,
+                         ::testing::Values(Language{"C", nullptr, nullptr},
+                                           Language{"zh_TW.UTF-8", "zh_TW", "zh_TW"},
+                                           Language{"zh_CN.UTF-8", "zh_CN", "zh_CN"}),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             const std::string name = info.param.locale;
+                             return name.substr(0, name.find('.'));
+                         });

@@ -2,6 +2,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "Lumo_Log.h"
+#include "TempDir.h"
 
 using lumo::test::qtWaitUntil;
 
@@ -59,9 +64,41 @@ QString StatusBarFixture::image(const char* name) const {
 }
 
 void StatusBarFixture::registerOne(const QString& key, const QString& label) {
+    registerWires({wireProperty(key, label)});
+}
+
+void StatusBarFixture::registerWires(const QStringList& wires) {
     QSignalSpy spy(agent, &PanelAgent::registerProperties);
-    peer.broadcast(QStringLiteral("RegisterProperties"), {QStringList{wireProperty(key, label)}});
-    ASSERT_TRUE(spy.wait(3000)) << key.toStdString();
+    peer.broadcast(QStringLiteral("RegisterProperties"), {wires});
+    ASSERT_TRUE(spy.wait(3000)) << wires.join(' ').toStdString();
+}
+
+void StatusBarFixture::registerEveryControl() {
+    registerWires({
+        wireProperty("/Fcitx/lumoime-wupin", "络墨拼音"),
+        wireProperty("/Fcitx/lumoime-enzh", "中文"),
+        wireProperty("/Fcitx/fullwidth", "半角字符"),
+        wireProperty("/Fcitx/punc", "中文标点"),
+        wireProperty("/Fcitx/lumoime-voice", "voiceidle"),
+        wireProperty("/Fcitx/lumoime-shuangpin", "络墨全拼"),
+        wireProperty("/Fcitx/chttrans", "简体中文"),
+        wireProperty("/Fcitx/lumoime-statusbar", "隐藏状态栏"),
+    });
+}
+
+TestLog::TestLog(const char* level) : dir_(lumo::test::makeTempDir("statusbar-log")) {
+    std::ofstream(dir_ + "/log.conf")
+        << "[logger]\nlevel=" << level << "\nflush=1\nfile=" << dir_ << "/panel.log\n";
+    EXPECT_GE(DeraraRad_Singleton::open((dir_ + "/log.conf").c_str(), "logger"), 0);
+}
+
+TestLog::~TestLog() {
+    lumo::test::removeTree(dir_);
+}
+
+std::string TestLog::text() const {
+    std::ifstream in(dir_ + "/panel.log");
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 QStringList StatusBarFixture::triggers() const {

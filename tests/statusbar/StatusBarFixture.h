@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QMap>
 #include <QStringList>
+#include <string>
 
 #include "OrvaneCommon.h"
 #include "PanelAgent.h"
@@ -41,6 +42,10 @@ protected:
     QString image(const char* name) const;
     // The registration of one property, as fcitx sends it on the bus.
     void registerOne(const QString& key, const QString& label);
+    // One registration of these property strings ("key:label:icon:tip:").
+    void registerWires(const QStringList& wires);
+    // A registration of every property the bar's buttons and menu stand for.
+    void registerEveryControl();
     // The triggers the panel sent so far.
     QStringList triggers() const;
     bool waitForTriggers(int n) const;
@@ -53,3 +58,15 @@ protected:
 
 // (key, label) as the bus carries it: "key:label:icon:tip:state".
 QString wireProperty(const QString& key, const QString& label);
+
+// Opens the process log at `level` ("warning", "info", ...) into a fresh directory; the file's
+// text is read back with text().
+class TestLog {
+public:
+    explicit TestLog(const char* level);
+    ~TestLog();
+    std::string text() const;
+
+private:
+    std::string dir_;
+};

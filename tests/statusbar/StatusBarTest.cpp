@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include "KimpanelParsers.h"
 #include "ProgramLauncher.h"
 #include "StandInProgram.h"
 #include "StatusBarFixture.h"
@@ -163,6 +164,7 @@ TEST_F(StatusBarTest, TraditionalProductNameInTheAuxSwitchesToTraditional) {
 }
 
 TEST_F(StatusBarTest, EachButtonClickSendsItsTrigger) {
+    registerEveryControl();
     bar->showStatusDlg(QRect());
     struct Case {
         const char* button;
@@ -198,6 +200,7 @@ static void pressMoveRelease(QWidget* w, QPoint from, QPoint by) {
 // Short of the platform's drag distance a press stays a click: the bar keeps its place and the
 // button acts. From the drag distance on, the bar follows and nothing is sent.
 TEST_F(StatusBarTest, APressBecomesADragOnlyPastTheDragDistance) {
+    registerEveryControl();
     bar->showStatusDlg(QRect());
     bar->move(300, 300);
     const int far = QApplication::startDragDistance();
@@ -250,7 +253,7 @@ TEST_F(StatusBarTest, ADragKeepsTheBarOnTheScreen) {
 
 TEST_F(StatusBarTest, HoverHighlightsOneButtonAndLeavingClearsIt) {
     bar->showStatusDlg(QRect());
-    registerOne("/Fcitx/fullwidth", "半角字符");
+    registerEveryControl();
     for (const char* name : kStateButtons) {
         const auto enter = lumo::test::hoverEvent(QEvent::HoverEnter, QPointF(5, 5));
         QApplication::sendEvent(button(name), enter.get());
@@ -268,7 +271,8 @@ TEST_F(StatusBarTest, HoverHighlightsOneButtonAndLeavingClearsIt) {
     QCursor::setPos(button("FHChgBtn")->mapToGlobal(QPoint(10, 10)));
     if (QCursor::pos() != button("FHChgBtn")->mapToGlobal(QPoint(10, 10)))
         GTEST_SKIP() << "this platform cannot place the cursor";
-    registerOne("/Fcitx/fullwidth", "全角字符");
+    registerWires(
+        {wireProperty("/Fcitx/fullwidth", "全角字符"), wireProperty("/Fcitx/punc", "中文标点")});
     EXPECT_EQ(image("FHChgBtn"), "quanjiao-active.png");
     EXPECT_EQ(image("CEPunBtn"), "zhongbiao-inactive.png");
 }
@@ -313,7 +317,9 @@ TEST_F(StatusBarTest, HideShowRoundTripThroughFcitx) {
     bar->showStatusDlg(QRect());
     ZkMenu* menu = bar->statusMenu();
     QAction* entry = menu->entry(ORVANE::MENU_HELP_DATA_STATUSBAR);
-    ASSERT_TRUE(qtWaitUntil([&] { return entry->text() == "隐藏状态栏"; }));
+    // The entry waits for fcitx's registration of its property.
+    ASSERT_TRUE(qtWaitUntil([&] { return entry->isEnabled(); }));
+    EXPECT_EQ(entry->text(), "隐藏状态栏");
 
     entry->trigger();
     ASSERT_TRUE(qtWaitUntil([&] { return !bar->isVisible(); }));
@@ -327,6 +333,7 @@ TEST_F(StatusBarTest, HideShowRoundTripThroughFcitx) {
 }
 
 TEST_F(StatusBarTest, HiddenBarAlsoHidesTheVoiceWindow) {
+    registerOne("/Fcitx/lumoime-voice", "voiceidle");
     bar->showStatusDlg(QRect());
     click(button("MicrVoiceBtn"));
     EXPECT_TRUE(bar->voiceDialog()->isVisible());
@@ -336,6 +343,7 @@ TEST_F(StatusBarTest, HiddenBarAlsoHidesTheVoiceWindow) {
 }
 
 TEST_F(StatusBarTest, VoiceWindowStatesAndStopTriggers) {
+    registerOne("/Fcitx/lumoime-voice", "voiceidle");
     bar->showStatusDlg(QRect());
     click(button("MicrVoiceBtn"));
     ZkVoiceDialog* voice = bar->voiceDialog();
@@ -382,20 +390,29 @@ TEST_F(StatusBarTest, HandwritingClickStartsAndRestartsTheProgram) {
 }
 
 TEST_F(StatusBarTest, MissingHandwritingProgramIsOnlyLogged) {
+    TestLog log("warning");
     bar->handwritingLauncher()->setProgram("/nonexistent/ImeHandWriting");
     bar->showStatusDlg(QRect());
     click(button("HandWritingBtn"));
     EXPECT_EQ(bar->handwritingLauncher()->process()->state(), QProcess::NotRunning);
     EXPECT_TRUE(bar->isVisible());
+    EXPECT_NE(log.text().find("ProgramLauncher::restart | program missing or not "
+                              "executable:/nonexistent/ImeHandWriting"),
+              std::string::npos)
+        << log.text();
 }
 
 TEST(StatusBarWithoutAgentTest, TriggersAreDroppedWithoutAnAgent) {
-    ControllerPeer peer("lonely_peer");
+    TestLog log("warning");
     zkstatusdialog bar(nullptr);
+    bar.registerProperties(
+        {String2Property("/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive::")});
     bar.show();
     QTest::mouseClick(bar.findChild<QPushButton*>("FHChgBtn"), Qt::LeftButton);
-    qtSpin(200);
-    EXPECT_EQ(peer.count("TriggerProperty"), 0);
+    EXPECT_NE(log.text().find("zkstatusdialog::invokeMsgToFcitx | m_agent is NULL "
+                              "cmd:/Fcitx/fullwidth"),
+              std::string::npos)
+        << log.text();
 }
 
 // fcitx5 as the peer (its sender owns "org.fcitx.Fcitx5"): its real registrations, in English
@@ -439,6 +456,10 @@ TEST_F(StatusBarTest, Fcitx5RegistrationsSetStatesAndClicksSendItsKeys) {
         EXPECT_EQ(image(c.button), c.image) << c.wire;
     }
 
+    registerWires({QStringLiteral("/Fcitx/im:LumoIME:fcitx-lumoime::menu,label=络"),
+                   QStringLiteral("/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::"),
+                   QStringLiteral("/Fcitx/punctuation:全角标点:fcitx-punc-active::"),
+                   QStringLiteral("/Fcitx/chttrans:简体中文:fcitx-chttrans-inactive::")});
     bar->showStatusDlg(QRect());
     const Case clicks[] = {{"", "FHChgBtn", "/Fcitx/fullwidth"},
                            {"", "CEPunBtn", "/Fcitx/punctuation"},
@@ -453,14 +474,214 @@ TEST_F(StatusBarTest, Fcitx5RegistrationsSetStatesAndClicksSendItsKeys) {
 
 // A sender that does not own fcitx5's name is fcitx 4: the panel's keys go out unchanged.
 TEST_F(StatusBarTest, AFcitx4SenderKeepsFcitx4sReading) {
-    QSignalSpy spy(agent, &PanelAgent::registerProperties);
-    peer.broadcast(QStringLiteral("RegisterProperties"),
-                   {QStringList{QStringLiteral(
-                       "/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active::")}});
-    ASSERT_TRUE(spy.wait(3000));
+    registerWires({QStringLiteral("/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active::"),
+                   QStringLiteral("/Fcitx/punc:Full width punct:fcitx-punc-active::")});
     EXPECT_EQ(agent->peer(), FcitxKind::Fcitx4);
     bar->showStatusDlg(QRect());
     click(button("CEPunBtn"));
     ASSERT_TRUE(waitForTriggers(1));
     EXPECT_EQ(triggers().last(), "/Fcitx/punc");
+}
+
+// fcitx 4 names its toggles in the user's language; the icon tells their state in all of them.
+// What Debian's fcitx 4 registers under LANG=C, zh_TW.UTF-8 and zh_CN.UTF-8.
+TEST_F(StatusBarTest, Fcitx4TogglesReadTheSameInEveryLanguage) {
+    ZkMenu* menu = bar->statusMenu();
+    struct Case {
+        const char* wire;
+        const char* button;
+        ORVANE::MHD entry;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive:Toggle Half/Full "
+         "width Character:",
+         "FHChgBtn", ORVANE::MENU_HELP_DATA_FHANAGLE, "banjiao-inactive.png"},
+        {"/Fcitx/fullwidth:Full width Character:fcitx-fullwidth-active:Toggle Half/Full "
+         "width Character:",
+         "FHChgBtn", ORVANE::MENU_HELP_DATA_FHANAGLE, "quanjiao-inactive.png"},
+        {"/Fcitx/fullwidth:半形字元:fcitx-fullwidth-inactive:切換全半形字元:", "FHChgBtn",
+         ORVANE::MENU_HELP_DATA_FHANAGLE, "banjiao-inactive.png"},
+        {"/Fcitx/fullwidth:全形字元:fcitx-fullwidth-active:切換全半形字元:", "FHChgBtn",
+         ORVANE::MENU_HELP_DATA_FHANAGLE, "quanjiao-inactive.png"},
+        {"/Fcitx/fullwidth:半角字符:fcitx-fullwidth-inactive:切换半/全角字符:", "FHChgBtn",
+         ORVANE::MENU_HELP_DATA_FHANAGLE, "banjiao-inactive.png"},
+        {"/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active:切换半/全角字符:", "FHChgBtn",
+         ORVANE::MENU_HELP_DATA_FHANAGLE, "quanjiao-inactive.png"},
+        {"/Fcitx/punc:Latin punct:fcitx-punc-inactive:Toggle Full Width Punctuation:", "CEPunBtn",
+         ORVANE::MENU_HELP_DATA_CECHANGE, "yinbiao-inactive.png"},
+        {"/Fcitx/punc:Full width punct:fcitx-punc-active:Toggle Full Width Punctuation:",
+         "CEPunBtn", ORVANE::MENU_HELP_DATA_CECHANGE, "zhongbiao-inactive.png"},
+        {"/Fcitx/punc:英文標點符號:fcitx-punc-inactive:切換全形標點符號:", "CEPunBtn",
+         ORVANE::MENU_HELP_DATA_CECHANGE, "yinbiao-inactive.png"},
+        {"/Fcitx/punc:全形標點符號:fcitx-punc-active:切換全形標點符號:", "CEPunBtn",
+         ORVANE::MENU_HELP_DATA_CECHANGE, "zhongbiao-inactive.png"},
+        {"/Fcitx/punc:英文标点:fcitx-punc-inactive:切换全角标点:", "CEPunBtn",
+         ORVANE::MENU_HELP_DATA_CECHANGE, "yinbiao-inactive.png"},
+        {"/Fcitx/punc:全角标点:fcitx-punc-active:切换全角标点:", "CEPunBtn",
+         ORVANE::MENU_HELP_DATA_CECHANGE, "zhongbiao-inactive.png"},
+        {"/Fcitx/chttrans:Switch to Traditional Chinese:fcitx-chttrans-inactive:Toggle "
+         "Simp/Trad Chinese Conversion:",
+         "JFLanBtn", ORVANE::MENU_HELP_DATA_LANCHANGE, "jian-inactive.png"},
+        {"/Fcitx/chttrans:Switch to Simplified Chinese:fcitx-chttrans-active:Toggle "
+         "Simp/Trad Chinese Conversion:",
+         "JFLanBtn", ORVANE::MENU_HELP_DATA_LANCHANGE, "fan-inactive.png"},
+        {"/Fcitx/chttrans:切換至正體中文:fcitx-chttrans-inactive:切換正簡轉換:", "JFLanBtn",
+         ORVANE::MENU_HELP_DATA_LANCHANGE, "jian-inactive.png"},
+        {"/Fcitx/chttrans:切換至簡體中文:fcitx-chttrans-active:切換正簡轉換:", "JFLanBtn",
+         ORVANE::MENU_HELP_DATA_LANCHANGE, "fan-inactive.png"},
+        {"/Fcitx/chttrans:切换为繁体中文:fcitx-chttrans-inactive:切换简繁转换:", "JFLanBtn",
+         ORVANE::MENU_HELP_DATA_LANCHANGE, "jian-inactive.png"},
+        {"/Fcitx/chttrans:切换为简体中文:fcitx-chttrans-active:切换简繁转换:", "JFLanBtn",
+         ORVANE::MENU_HELP_DATA_LANCHANGE, "fan-inactive.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wire);
+        registerWires({QString::fromUtf8(c.wire)});
+        EXPECT_EQ(agent->peer(), FcitxKind::Fcitx4);
+        EXPECT_EQ(image(c.button), c.image);
+        EXPECT_EQ(menu->entry(c.entry)->property("image").toString(), c.image);
+    }
+}
+
+// Stock fcitx registers none of the product's own properties: their buttons and menu entries
+// are dimmed, show no hover image and send nothing until a registration carries their key.
+TEST_F(StatusBarTest, ControlsWaitForARegistrationOfTheirProperty) {
+    bar->showStatusDlg(QRect());
+    ZkMenu* menu = bar->statusMenu();
+    const QStringList stock = {
+        QStringLiteral("/Fcitx/logo:Fcitx:fcitx:Fcitx:menu"),
+        QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法:menu"),
+        QStringLiteral("/Fcitx/fullwidth:Half width Character:fcitx-fullwidth-inactive::"),
+        QStringLiteral("/Fcitx/punc:Full width punct:fcitx-punc-active::"),
+        QStringLiteral("/Fcitx/chttrans:Switch to Traditional Chinese:fcitx-chttrans-inactive::"),
+        QStringLiteral("/Fcitx/vk:Toggle Virtual Keyboard:fcitx-vk-inactive::menu")};
+    struct Control {
+        const char* button;  // or null for a menu entry
+        ORVANE::MHD entry;
+        const char* key;
+        bool stock;  // registered by stock fcitx
+    };
+    const Control controls[] = {
+        {"WuPinChgBtn", ORVANE::MENU_HELP_DATA_MAX, "/Fcitx/lumoime-wupin", false},
+        {"CNChgBtn", ORVANE::MENU_HELP_DATA_MAX, "/Fcitx/lumoime-enzh", false},
+        {"QSPinBtn", ORVANE::MENU_HELP_DATA_MAX, "/Fcitx/lumoime-shuangpin", false},
+        {"MicrVoiceBtn", ORVANE::MENU_HELP_DATA_MAX, nullptr, false},
+        {nullptr, ORVANE::MENU_HELP_DATA_STATUSBAR, "/Fcitx/lumoime-statusbar", false},
+        {"FHChgBtn", ORVANE::MENU_HELP_DATA_MAX, "/Fcitx/fullwidth", true},
+        {"CEPunBtn", ORVANE::MENU_HELP_DATA_MAX, "/Fcitx/punc", true},
+        {"JFLanBtn", ORVANE::MENU_HELP_DATA_MAX, "/Fcitx/chttrans", true},
+        {nullptr, ORVANE::MENU_HELP_DATA_FHANAGLE, "/Fcitx/fullwidth", true},
+        {nullptr, ORVANE::MENU_HELP_DATA_CECHANGE, "/Fcitx/punc", true},
+        {nullptr, ORVANE::MENU_HELP_DATA_LANCHANGE, "/Fcitx/chttrans", true},
+    };
+    // Tries every control; returns the triggers it sent, in order.
+    auto useEach = [&]() {
+        const int before = triggers().size();
+        int expected = before;
+        for (const Control& c : controls) {
+            if (c.button) {
+                const auto enter = lumo::test::hoverEvent(QEvent::HoverEnter, QPointF(5, 5));
+                QApplication::sendEvent(button(c.button), enter.get());
+                EXPECT_EQ(image(c.button).endsWith("-active.png"), button(c.button)->isEnabled())
+                    << c.button;
+                click(button(c.button));
+                bar->voiceDialog()->hide();
+            } else {
+                menu->entry(c.entry)->trigger();
+            }
+            const bool enabled =
+                c.button ? button(c.button)->isEnabled() : menu->entry(c.entry)->isEnabled();
+            if (c.key && enabled) {
+                EXPECT_TRUE(waitForTriggers(++expected)) << c.key;
+            }
+        }
+        // A last enabled trigger: nothing that should not have been sent is still on its way.
+        menu->entry(ORVANE::MENU_HELP_DATA_CECHANGE)->trigger();
+        EXPECT_TRUE(waitForTriggers(++expected));
+        return triggers().mid(before, expected - before - 1);
+    };
+    const QStringList everything = {
+        QStringLiteral("/Fcitx/lumoime-wupin:络墨拼音:fcitx-lumoime::"),
+        QStringLiteral("/Fcitx/lumoime-enzh:中文:fcitx-lumoime::"),
+        QStringLiteral("/Fcitx/lumoime-shuangpin:络墨全拼:fcitx-lumoime::"),
+        QStringLiteral("/Fcitx/lumoime-voice:voiceidle:fcitx-lumoime::"),
+        QStringLiteral("/Fcitx/lumoime-statusbar:隐藏状态栏:fcitx-lumoime::")};
+    struct Step {
+        const char* name;
+        QStringList registration;
+        bool lumoKeys;  // the product's own properties are registered
+    };
+    const Step steps[] = {
+        {"stock fcitx", stock, false},
+        {"with the product's properties", stock + everything, true},
+        {"stock fcitx again", stock, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        registerWires(step.registration);
+        QStringList expected;
+        for (const Control& c : controls) {
+            const bool on = c.stock || step.lumoKeys;
+            const bool enabled =
+                c.button ? button(c.button)->isEnabled() : menu->entry(c.entry)->isEnabled();
+            EXPECT_EQ(enabled, on) << (c.button ? c.button : c.key);
+            if (on && c.key)
+                expected << c.key;
+        }
+        EXPECT_EQ(useEach(), expected);
+    }
+    // Buttons that stand for no property are always there.
+    EXPECT_TRUE(button("HandWritingBtn")->isEnabled());
+    EXPECT_TRUE(button("ZkLogo")->isEnabled());
+}
+
+// The fcitx that registered leaves the bus: the bar goes with its stale states, and comes back
+// when fcitx tells again that the product's input method is current (in a registration, or in
+// an update that comes before it), and only then.
+TEST_F(StatusBarTest, TheBarGoesWithFcitxAndComesBackWithItsInputMethod) {
+    const QString own = QStringLiteral("/Fcitx/im:络墨输入法:fcitx-lumoime:络墨输入法:menu");
+    const QString other = QStringLiteral("/Fcitx/im:Pinyin:fcitx-pinyin:Pinyin:menu");
+    const QString width = QStringLiteral("/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::");
+    const QString punc = QStringLiteral("/Fcitx/punc:全角标点:fcitx-punc-active::");
+    struct Comeback {
+        const char* signal;
+        QVariant args;
+    };
+    const Comeback comebacks[] = {
+        {"RegisterProperties", QStringList{own, width}},
+        {"UpdateProperty", own},
+    };
+    for (const Comeback& c : comebacks) {
+        SCOPED_TRACE(c.signal);
+        {
+            ControllerPeer leaving(QStringLiteral("leaving_fcitx"));
+            QSignalSpy spy(agent, &PanelAgent::registerProperties);
+            leaving.broadcast(QStringLiteral("RegisterProperties"),
+                              {QStringList{own, width, punc}});
+            ASSERT_TRUE(spy.wait(3000));
+            bar->showStatusDlg(QRect());
+            ASSERT_TRUE(bar->isVisible());
+        }
+        ASSERT_TRUE(qtWaitUntil([&] { return !bar->isVisible(); }));
+        // A page or a connection of a client does not bring it back, nor another input method.
+        bar->showStatusDlg(QRect());
+        EXPECT_FALSE(bar->isVisible());
+        registerWires({other, width});
+        bar->showStatusDlg(QRect());
+        EXPECT_FALSE(bar->isVisible());
+        peer.broadcast(QLatin1String(c.signal), {c.args});
+        EXPECT_TRUE(qtWaitUntil([&] { return bar->isVisible(); }));
+    }
+    EXPECT_EQ(image("FHChgBtn"), "quanjiao-inactive.png");
+}
+
+// A registration is told at info level; what it registered only at debug level.
+TEST_F(StatusBarTest, RegistrationDetailsAreLoggedAtDebugLevel) {
+    TestLog log("info");
+    registerWires({QStringLiteral("/Fcitx/fullwidth:全角字符:fcitx-fullwidth-active::"),
+                   QStringLiteral("/Fcitx/punc:中文标点:fcitx-punc-active::")});
+    const std::string text = log.text();
+    EXPECT_NE(text.find("PanelAgent::RegisterProperties | service:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fcitx-fullwidth-active"), std::string::npos) << text;
 }

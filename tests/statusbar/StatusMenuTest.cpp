@@ -85,8 +85,9 @@ TEST_F(StatusMenuTest, HoverShowsTheActiveImageByStateAndLeavingRestoresIt) {
         MHD data;
         const char* active;
     };
-    registerOne("/Fcitx/punc", "英文标点");
-    registerOne("/Fcitx/chttrans", "繁体中文");
+    registerWires({wireProperty("/Fcitx/fullwidth", "半角字符"),
+                   wireProperty("/Fcitx/punc", "英文标点"),
+                   wireProperty("/Fcitx/chttrans", "繁体中文")});
     const Case cases[] = {
         {MENU_HELP_DATA_CECHANGE, "yinbiao-active.png"},
         {MENU_HELP_DATA_LANCHANGE, "fan-active.png"},
@@ -117,6 +118,7 @@ TEST_F(StatusMenuTest, HoveringTheStatusBarEntryOnlyResetsTheOthers) {
 }
 
 TEST_F(StatusMenuTest, TogglePicksBecomeTriggers) {
+    registerEveryControl();
     struct Case {
         MHD data;
         const char* trigger;
@@ -164,10 +166,15 @@ TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
 }
 
 TEST_F(StatusMenuTest, MissingToolProgramIsOnlyLogged) {
+    TestLog log("warning");
     ProgramLauncher* launcher = menu->launcher(MENU_HELP_DATA_SYMBOLS);
     launcher->setProgram("/nonexistent/SpecificSymbol");
     menu->entry(MENU_HELP_DATA_SYMBOLS)->trigger();
     EXPECT_EQ(launcher->process()->state(), QProcess::NotRunning);
+    EXPECT_NE(log.text().find("ProgramLauncher::restart | program missing or not "
+                              "executable:/nonexistent/SpecificSymbol"),
+              std::string::npos)
+        << log.text();
 }
 
 TEST_F(StatusMenuTest, AboutEntryShowsTheAboutDialog) {

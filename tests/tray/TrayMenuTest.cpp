@@ -218,6 +218,8 @@ protected:
     void registerFcitx(const QString& currentIM = QStringLiteral("Shuangpin")) {
         peer.broadcast(QStringLiteral("RegisterProperties"), {kRegistration});
         peer.broadcast(QStringLiteral("UpdateProperty"), {imProperty(currentIM)});
+        // A state of the input method changes after it; its label names no input method.
+        peer.broadcast(QStringLiteral("UpdateProperty"), {kRegistration.at(2)});
         qtSpin(100);
     }
 

@@ -65,7 +65,8 @@ KimpanelProperty property(const char* key, const QString& label) {
 }
 
 // The states as fcitx registers them: the product's own properties and fcitx's width,
-// punctuation and simplified/traditional switches.
+// punctuation and simplified/traditional switches. Every control of the bar and its menu has
+// its property registered, so none is shown dimmed.
 struct BarState {
     bool wubi = false;
     bool chinese = true;
@@ -88,6 +89,8 @@ struct BarState {
                      simplified ? QStringLiteral("简体中文") : QStringLiteral("繁体中文")),
             property("/Fcitx/lumoime-shuangpin",
                      fullPinyin ? QStringLiteral("络墨全拼") : QStringLiteral("络墨双拼")),
+            property("/Fcitx/lumoime-voice", QStringLiteral("voiceidle")),
+            property("/Fcitx/lumoime-statusbar", QStringLiteral("隐藏状态栏")),
         };
     }
 };
@@ -161,6 +164,14 @@ bool shootBarMenu(zkstatusdialog* bar, const QString& outDir) {
 }
 
 bool shootVoice(zkstatusdialog* bar, const QString& outDir) {
+    // The voice property changes within the full registration, as fcitx sends it.
+    const auto registerVoice = [bar](const QString& label) {
+        QList<KimpanelProperty> props = BarState().registration();
+        for (KimpanelProperty& p : props)
+            if (p.key == QLatin1String("/Fcitx/lumoime-voice"))
+                p.label = label;
+        bar->registerProperties(props);
+    };
     ZkVoiceDialog* voice = bar->voiceDialog();
     voice->__showVoiceDialogWindow();
     // Off the screen's right edge, so the picture has the desk on every side.
@@ -168,7 +179,7 @@ bool shootVoice(zkstatusdialog* bar, const QString& outDir) {
     settle(500);
     const QRect around = voice->frameGeometry().adjusted(-16, -16, 16, 16);
     bool ok = save(grab(around), outDir, "voice-idle");
-    bar->registerProperties({property("/Fcitx/lumoime-voice", QStringLiteral("voiceworking"))});
+    registerVoice(QStringLiteral("voiceworking"));
     settle(300);
     // The same frame of the animation every time, so the picture is reproducible.
     QMovie* movie = voice->movie();
@@ -180,8 +191,7 @@ bool shootVoice(zkstatusdialog* bar, const QString& outDir) {
     settle(200);
     ok = save(grab(around), outDir, "voice-working") && ok;
     // The recogniser refuses: the notice comes up over the voice window.
-    bar->registerProperties(
-        {property("/Fcitx/lumoime-voice", QStringLiteral("识别次数受限，请登陆"))});
+    registerVoice(QStringLiteral("识别次数受限，请登陆"));
     settle(500);
     auto* tip = topLevel<TipWidget>();
     if (tip && tip->isVisible()) {
@@ -193,7 +203,7 @@ bool shootVoice(zkstatusdialog* bar, const QString& outDir) {
         std::printf("FAILED: the voice limit notice did not come up\n");
         ok = false;
     }
-    bar->registerProperties({property("/Fcitx/lumoime-voice", QStringLiteral("voiceidle"))});
+    registerVoice(QStringLiteral("voiceidle"));
     voice->__hiddenVoiceDialogWindow();
     return ok;
 }

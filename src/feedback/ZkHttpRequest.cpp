@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -11,17 +12,19 @@ constexpr uint64_t kBufferStep = 4096;
 // Connecting gets at most this long (never longer than the whole transfer may take).
 constexpr long kConnectTimeOutSeconds = 10;
 
-bool g_curlInitialised = false;
+std::once_flag g_curlInitialised;
 
 }  // namespace
 
 size_t ZkHttp_WritePostBodyResp(void* data, size_t size, size_t nmemb, void* userp) {
     auto* buffer = static_cast<ZkHttp_Buffer*>(userp);
     const uint64_t n = static_cast<uint64_t>(size) * nmemb;
+    if (n > buffer->limit - buffer->len)
+        return 0;
     uint64_t maxLen = buffer->maxLen;
     // Keep one spare byte past the data.
-    while (buffer->len + n + 1 > maxLen)
-        maxLen += kBufferStep;
+    if (buffer->len + n + 1 > maxLen)
+        maxLen += (buffer->len + n + 1 - maxLen + kBufferStep - 1) / kBufferStep * kBufferStep;
     if (maxLen != buffer->maxLen) {
         char* grown = static_cast<char*>(std::realloc(buffer->data, maxLen));
         if (grown == nullptr)
@@ -72,10 +75,8 @@ int ZkHttpRequest::UnInit() {
 }
 
 int ZkHttpRequest::golbalInit() {
-    if (!g_curlInitialised) {
-        curl_global_init(CURL_GLOBAL_ALL);
-        g_curlInitialised = true;
-    }
+    // Uploads start on pool threads: the first two may come at once.
+    std::call_once(g_curlInitialised, [] { curl_global_init(CURL_GLOBAL_ALL); });
     return 0;
 }
 

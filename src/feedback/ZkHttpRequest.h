@@ -9,15 +9,18 @@
 #include <curl/curl.h>
 
 // Response accumulator of the body callback. `data` is heap memory owned by whoever holds the
-// buffer; at least one byte past `len` is always allocated (no terminator is written).
+// buffer; at least one byte past `len` is always allocated (no terminator is written). A body
+// longer than `limit` (1 MiB: an answer is a few dozen bytes) is refused.
 struct ZkHttp_Buffer {
     char* data = nullptr;
     uint64_t len = 0;
     uint64_t maxLen = 0;
+    uint64_t limit = uint64_t(1) << 20;
 };
 
 // libcurl write callbacks: the body goes into a ZkHttp_Buffer, growing it in 4096-byte steps
-// (returning 0 when it cannot grow, which aborts the transfer); the headers into a std::string.
+// (returning 0 when it cannot grow or would pass its limit, which aborts the transfer); the
+// headers into a std::string.
 size_t ZkHttp_WritePostBodyResp(void* data, size_t size, size_t nmemb, void* userp);
 size_t ZkHttp_WritePostHeaderResp(void* data, size_t size, size_t nmemb, void* userp);
 
@@ -32,7 +35,7 @@ public:
 
     int Init(const char* url);
     int UnInit();
-    // libcurl's process-wide initialisation, once.
+    // libcurl's process-wide initialisation, once, whichever thread comes first.
     static int golbalInit();
     int setupIfNeeded();
 
@@ -48,7 +51,8 @@ public:
     int resetUrl(const char* url);
     int clean();
 
-    // Blocks for the whole transfer, at most timeOut() seconds. On failure *ppData is null and
+    // Blocks for the whole transfer, at most timeOut() seconds. On failure (a body over 1 MiB
+    // is one) *ppData is null and
     // *dataLen 0; otherwise the caller owns *ppData and releases it with httpFree. *errorCode
     // receives the HTTP status (0 when there was none). Always returns 0.
     int httpPerform(void** ppData, int64_t* dataLen, int32_t* errorCode);

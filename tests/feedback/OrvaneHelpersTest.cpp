@@ -171,8 +171,10 @@ TEST(ImeGetMac, ConcatenatesHardwareAddressesOfThisMachine) {
         closedir(d);
     }
     const std::string macs = ime_getmac();
-    if (!addressedInterfaces().empty())
-        EXPECT_FALSE(macs.empty()) << *addressedInterfaces().begin();
+    const std::set<std::string> addressed = addressedInterfaces();
+    if (!addressed.empty()) {
+        EXPECT_FALSE(macs.empty()) << *addressed.begin();
+    }
     EXPECT_EQ(macs.size() % 12, 0u);
     EXPECT_LE(macs.size(), 36u);
     for (char c : macs)

@@ -18,6 +18,8 @@ void MyRunning::run() {
     } else {
         // Made, used and destroyed on this thread.
         UploadUserCallbackMsg upload(nullptr, m_configFile, m_endpoint);
+        // Nobody waits for the outcome any more: the transfer need not run to its time limit.
+        upload.setAbortFlag(m_abandoned.get());
         connect(&upload, &UploadUserCallbackMsg::attachmentsLeftOut, this,
                 &MyRunning::attachmentsLeftOut, Qt::DirectConnection);
         connect(&upload, &UploadUserCallbackMsg::userCallbackCB, this, &MyRunning::userCallbackCB,

@@ -18,7 +18,8 @@ struct FeedbackForm {
 // A pool task that uploads one report off the GUI thread: reading the attachments, packing and
 // the HTTP transfer (bounded by the client's time limits) all run here, and the outcome goes
 // out through the signals, which the dialog receives queued. Once `abandoned` is set (the
-// dialog timed out or closed), a task that has not yet begun sends nothing.
+// dialog timed out or closed), a task that has not yet begun sends nothing and a transfer under
+// way is cut short.
 class MyRunning : public QObject, public QRunnable {
     Q_OBJECT
 

@@ -39,6 +39,10 @@ UploadUserCallbackMsg::UploadUserCallbackMsg(QObject* parent, const QString& con
 
 UploadUserCallbackMsg::~UploadUserCallbackMsg() = default;
 
+void UploadUserCallbackMsg::setAbortFlag(const std::atomic_bool* flag) {
+    m_pHttpRequest->setAbortFlag(flag);
+}
+
 QByteArray UploadUserCallbackMsg::requestEncrypt(const QByteArray& data, const QString& key) {
     QByteArray packed = ORVANE::gZlibCompress(data);
     return ORVANE::xOrEncrypt(packed, key);

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include "OrvaneCommon.h"
@@ -32,6 +33,9 @@ public:
     // files were not sent.
     int sendUserCallbackMsg(const QString& title, const QString& desc, const QString& telephone,
                             const QStringList& append);
+
+    // Ends the transfer early once `*flag` is true; see ZkHttpRequest::setAbortFlag.
+    void setAbortFlag(const std::atomic_bool* flag);
 
     // gzip, then scramble with `key` and the length of the gzip stream.
     static QByteArray requestEncrypt(const QByteArray& data, const QString& key);

@@ -38,6 +38,14 @@ size_t ZkHttp_WritePostBodyResp(void* data, size_t size, size_t nmemb, void* use
     return n;
 }
 
+namespace {
+
+int abortWhenFlagged(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
+}
+
+}  // namespace
+
 size_t ZkHttp_WritePostHeaderResp(void* data, size_t size, size_t nmemb, void* userp) {
     const size_t n = size * nmemb;
     static_cast<std::string*>(userp)->append(static_cast<const char*>(data), n);
@@ -189,6 +197,10 @@ int ZkHttpRequest::httpPerform(void** ppData, int64_t* dataLen, int32_t* errorCo
         curl_easy_setopt(m_easyHandle, CURLOPT_TIMEOUT, timeOut);
         curl_easy_setopt(m_easyHandle, CURLOPT_CONNECTTIMEOUT,
                          std::min(timeOut, kConnectTimeOutSeconds));
+        curl_easy_setopt(m_easyHandle, CURLOPT_NOPROGRESS, m_abort != nullptr ? 0L : 1L);
+        curl_easy_setopt(m_easyHandle, CURLOPT_XFERINFOFUNCTION,
+                         m_abort != nullptr ? abortWhenFlagged : nullptr);
+        curl_easy_setopt(m_easyHandle, CURLOPT_XFERINFODATA, m_abort);
 
         res = curl_easy_perform(m_easyHandle);
         const CURLcode infoRet =

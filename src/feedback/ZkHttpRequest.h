@@ -2,6 +2,7 @@
 // A small synchronous HTTP client over one libcurl easy handle: one blocking POST (or GET when
 // there is no body) per call, the response body handed back in a heap buffer.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,9 @@ public:
     int resetBody();
     int resetUrl(const char* url);
     int clean();
+    // Once `*flag` is true (set from any thread), a transfer under way ends as a failure within
+    // about a second. The flag must outlive every later httpPerform; null: none.
+    void setAbortFlag(const std::atomic_bool* flag) { m_abort = flag; }
 
     // Blocks for the whole transfer, at most timeOut() seconds. On failure (a body over 1 MiB
     // is one) *ppData is null and
@@ -73,4 +77,5 @@ private:
     std::string m_strUrl;
     std::string m_contentType;
     curl_slist* m_list = nullptr;
+    const std::atomic_bool* m_abort = nullptr;
 };

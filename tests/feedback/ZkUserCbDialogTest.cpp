@@ -461,16 +461,17 @@ TEST_F(FeedbackDialogTest, TimeOutWhileTheServerHoldsTheReport) {
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(d->isEnabled());
 
-    // Closing the connection ends the transfer; its failure belongs to a submission the user
-    // has been told about.
+    // Nobody waits for the transfer any more: it ends while the server still holds it, well
+    // before the client's 30-second limit, and its failure shows nothing.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     server.stop();
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(40000));
     qtSpin(100);
     EXPECT_EQ(boxes.messages.size(), 1);
 }
 
-// The dialog may go (the menu replaces it) while its upload runs: the upload ends on its own
-// and nothing of it reaches the dead dialog.
+// The dialog may go (the menu replaces it, or the panel quits) while its upload runs: the
+// transfer is cut short and nothing of it reaches the dead dialog.
 TEST_F(FeedbackDialogTest, ClosingDuringTheUploadIsSafe) {
     HttpServer server;
     ASSERT_TRUE(server.startHanging());
@@ -488,6 +489,9 @@ TEST_F(FeedbackDialogTest, ClosingDuringTheUploadIsSafe) {
     QTest::mouseClick(child<QPushButton>(d.get(), "ProblemSubmitBtn"), Qt::LeftButton);
     ASSERT_TRUE(qtWaitUntil([&] { return server.requests().size() == 1; }, 10000));
     d.reset();
+    // The upload ends with the dialog, not at the client's time limit: a panel that quits
+    // meanwhile does not wait for it.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     server.stop();
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(40000));
     qtSpin(100);

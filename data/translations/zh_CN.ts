@@ -261,6 +261,14 @@
         <source>数据上传超时!</source>
         <translation>数据上传超时!</translation>
     </message>
+    <message>
+        <source>以下文件不能添加为附件（格式不受支持，或路径含有“;”）：</source>
+        <translation>以下文件不能添加为附件（格式不受支持，或路径含有“;”）：</translation>
+    </message>
+    <message>
+        <source>以下附件未随报告发送：</source>
+        <translation>以下附件未随报告发送：</translation>
+    </message>
 </context>
 <context>
     <name>ZkVoiceDialog</name>

@@ -1,5 +1,8 @@
 #include "FeedbackAnswer.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "Lumo_Log.h"
 #include "OrvaneHelpers.h"
 #include "UserCallbackMsg.pb.h"
@@ -23,4 +26,35 @@ FeedbackAnswer unpackFeedbackAnswer(const QByteArray& received, const QString& s
         return FeedbackAnswer{};
     }
     return FeedbackAnswer{response.base().retcode(), response.base().desc()};
+}
+
+std::string loggable(const std::string& text, size_t cap) {
+    size_t end = std::min(text.size(), cap);
+    // Back to the start of a character, so that the cut leaves no lone continuation bytes.
+    if (end < text.size())
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+            --end;
+    std::string out;
+    out.reserve(end + 8);
+    for (size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 =
+            c == 0xc2 && i + 1 < end && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else if (c1) {
+            // U+0080 to U+009F: terminals act on some of them.
+            char escaped[9];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          static_cast<unsigned char>(text[++i]));
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (end < text.size())
+        out += "...";
+    return out;
 }

@@ -13,3 +13,8 @@ struct FeedbackAnswer {
 
 // Never fails: an answer that does not unscramble, inflate or parse gives empty fields.
 FeedbackAnswer unpackFeedbackAnswer(const QByteArray& received, const QString& stamp);
+
+// `text` from the network made fit for one log line: control characters (C0, DEL and the C1
+// range) and the backslash written as escapes, and at most `cap` bytes of it kept (never half
+// a UTF-8 character), followed by "..." when cut.
+std::string loggable(const std::string& text, size_t cap = 200);

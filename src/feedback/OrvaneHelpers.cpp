@@ -1,8 +1,13 @@
 #include "OrvaneHelpers.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "Lumo_Log.h"
@@ -16,17 +21,58 @@ constexpr int kGzipWindowBits = 15 + 16;
 
 }  // namespace
 
+FileRead readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes) {
+    bytes->clear();
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before opening: opening a device may itself do something.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileRead::NotRegular;
+    if (info.st_size > maxBytes)
+        return FileRead::TooLarge;
+    // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the open.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return FileRead::Unreadable;
+    FileRead result = FileRead::Read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result = FileRead::NotRegular;
+    } else {
+        const qint64 limit = std::min<qint64>(maxBytes, INT_MAX - 1);
+        QByteArray data;
+        data.reserve(static_cast<int>(std::min<qint64>(info.st_size, limit)));
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = FileRead::Unreadable;
+                break;
+            }
+            if (n == 0)
+                break;
+            // A file that grew since it was measured is still held to the limit.
+            if (n > limit - data.size()) {
+                result = FileRead::TooLarge;
+                break;
+            }
+            data.append(chunk, static_cast<int>(n));
+        }
+        if (result == FileRead::Read)
+            *bytes = data;
+    }
+    ::close(fd);
+    return result;
+}
+
 QByteArray getTextFromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LUMO_WARN("ORVANE::getTextFromFile | cannot open %s", path.toUtf8().constData());
-        return QByteArray();
-    }
-    if (file.size() > INT_MAX) {
-        LUMO_WARN("ORVANE::getTextFromFile | %s is too large", path.toUtf8().constData());
-        return QByteArray();
-    }
-    return file.readAll();
+    QByteArray bytes;
+    const FileRead result = readRegularFile(path, INT_MAX - 1, &bytes);
+    if (result != FileRead::Read)
+        LUMO_WARN("ORVANE::getTextFromFile | cannot read %s (%d)", path.toUtf8().constData(),
+                  static_cast<int>(result));
+    return bytes;
 }
 
 QByteArray gZlibCompress(const QByteArray& data) {

@@ -7,7 +7,19 @@
 
 namespace ORVANE {
 
-// The whole file, read in binary mode; empty when it cannot be opened or read.
+enum class FileRead {
+    Read,
+    NotRegular,  // missing, a directory, a FIFO, a device, or a link to one
+    Unreadable,
+    TooLarge,  // holds more than was allowed; nothing is kept
+};
+
+// At most `maxBytes` of the regular file at `path`, in binary mode. A symbolic link is followed
+// only to a regular file, so a FIFO or a device never blocks the caller nor feeds it without
+// end.
+FileRead readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
+
+// The whole regular file (up to 2^31 - 1 bytes); empty when it cannot be read.
 QByteArray getTextFromFile(const QString& path);
 
 // A gzip stream (header and CRC-32 trailer) of `data`; empty for empty input or when zlib

@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "Lumo_Log.h"
 #include "OrvaneHelpers.h"
+#include "ReportAttachments.h"
 #include "UserCallbackMsg.pb.h"
 #include "ZkHttpRequest.h"
 
@@ -38,29 +39,41 @@ UploadUserCallbackMsg::UploadUserCallbackMsg(QObject* parent, const QString& con
 
 UploadUserCallbackMsg::~UploadUserCallbackMsg() = default;
 
+void UploadUserCallbackMsg::setAbortFlag(const std::atomic_bool* flag) {
+    m_pHttpRequest->setAbortFlag(flag);
+}
+
 QByteArray UploadUserCallbackMsg::requestEncrypt(const QByteArray& data, const QString& key) {
     QByteArray packed = ORVANE::gZlibCompress(data);
     return ORVANE::xOrEncrypt(packed, key);
 }
 
-void UploadUserCallbackMsg::setUserCallbackParms(Param* params, const QStringList& append,
-                                                 QSet<int>* mode) {
-    for (const QString& path : append) {
-        const bool picture = path.endsWith(QLatin1String(".jpeg")) ||
-                             path.endsWith(QLatin1String(".bmp")) ||
-                             path.endsWith(QLatin1String(".png"));
-        const bool archive =
-            path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".rar"));
-        if ((!picture && !archive) || !QFile::exists(path))
-            continue;
-        const QByteArray bytes = ORVANE::getTextFromFile(path);
-        if (picture) {
+bool UploadUserCallbackMsg::setUserCallbackParms(Param* params, ReportAttachments* attachments,
+                                                 qint64 budget, QSet<int>* mode) {
+    for (const ReportAttachments::File& file : attachments->files()) {
+        QByteArray bytes;
+        switch (ORVANE::readRegularFile(file.path, budget, &bytes)) {
+            case ORVANE::FileRead::Read:
+                break;
+            case ORVANE::FileRead::TooLarge:
+                LUMO_WARN("UploadUserCallbackMsg::setUserCallbackParms | %s grew past the limit",
+                          file.path.toUtf8().constData());
+                return false;
+            default:
+                LUMO_WARN("UploadUserCallbackMsg::setUserCallbackParms | cannot read %s",
+                          file.path.toUtf8().constData());
+                attachments->leaveOut(file.path);
+                continue;
+        }
+        budget -= bytes.size();
+        if (file.kind == AttachmentKind::Picture) {
             params->add_appendimages(bytes.constData(), static_cast<size_t>(bytes.size()));
             mode->insert(kCodePicture);
         } else {
             params->set_extralogs(bytes.constData(), static_cast<size_t>(bytes.size()));
         }
     }
+    return true;
 }
 
 void UploadUserCallbackMsg::modeListToQString(QList<int> list, Param* params) {
@@ -126,7 +139,23 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
         mode.insert(kCodeInfo);
         params->set_info(utf8(desc));
     }
-    setUserCallbackParms(params, append, &mode);
+
+    // Files are measured before anything is read: a report whose attachments alone exceed the
+    // limit cannot be sent, and none of it is read.
+    const qint64 limit = static_cast<qint64>(maxPkgSize) * 1024;
+    ReportAttachments attachments(append);
+    if (attachments.totalSize() > limit) {
+        LUMO_WARN(
+            "UploadUserCallbackMsg::sendUserCallbackMsg | attachments of %lld bytes are over "
+            "the limit of %lld",
+            static_cast<long long>(attachments.totalSize()), static_cast<long long>(limit));
+        emit userCallbackCB(QString::fromLatin1(kTooLarge));
+        return -1;
+    }
+    if (!setUserCallbackParms(params, &attachments, limit, &mode)) {
+        emit userCallbackCB(QString::fromLatin1(kTooLarge));
+        return -1;
+    }
     modeListToQString(mode.values(), params);
 
     const size_t size = request.ByteSizeLong();
@@ -140,7 +169,6 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
     request.SerializeToArray(serialised.data(), serialised.size());
     const QByteArray packed = requestEncrypt(serialised, m_curr_time);
 
-    const qint64 limit = static_cast<qint64>(maxPkgSize) * 1024;
     if (packed.size() > limit) {
         LUMO_WARN(
             "UploadUserCallbackMsg::sendUserCallbackMsg | packed report of %lld bytes is "
@@ -149,6 +177,8 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
         emit userCallbackCB(QString::fromLatin1(kTooLarge));
         return -1;
     }
+    if (!attachments.leftOut().isEmpty())
+        emit attachmentsLeftOut(attachments.leftOut());
 
     m_pHttpRequest->setContentType("Content-Type:application/protobuf");
     m_pHttpRequest->setBody(packed.constData(), packed.size());
@@ -164,11 +194,13 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
             ? QByteArray(static_cast<const char*>(data), static_cast<int>(dataLen))
             : QByteArray();
     const FeedbackAnswer answer = unpackFeedbackAnswer(received, m_curr_time);
+    // The server's texts are quoted, never trusted to be one tidy line.
+    const std::string retCode = loggable(answer.retCode);
     if (answer.retCode != kAccepted)
         LUMO_ERROR("UploadUserCallbackMsg::requestFinished | retcode : %s , error desc %s",
-                   answer.retCode.c_str(), answer.desc.c_str());
+                   retCode.c_str(), loggable(answer.desc).c_str());
     else
-        LUMO_DEBUG("UploadUserCallbackMsg::requestFinished | retcode : %s", answer.retCode.c_str());
+        LUMO_DEBUG("UploadUserCallbackMsg::requestFinished | retcode : %s", retCode.c_str());
     if (data != nullptr)
         ZkHttpRequest::httpFree(data);
 

@@ -7,11 +7,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include "OrvaneCommon.h"
 
 class Param;
+class ReportAttachments;
 class ZkHttpRequest;
 
 class UploadUserCallbackMsg : public QObject {
@@ -25,22 +27,31 @@ public:
     ~UploadUserCallbackMsg() override;
 
     // `title` is the problem type as decimal text, `append` the attachment paths. Blocks for
-    // the whole transfer. Returns -1 when the packed report exceeds the configured limit
-    // (nothing is sent, the code is "111111"), 0 otherwise; userCallbackCB has been emitted
-    // exactly once before it returns.
+    // the whole transfer. Returns -1 when the attachments or the packed report exceed the
+    // configured limit (nothing is sent, the code is "111111"), 0 otherwise; userCallbackCB
+    // has been emitted exactly once before it returns, after attachmentsLeftOut when listed
+    // files were not sent.
     int sendUserCallbackMsg(const QString& title, const QString& desc, const QString& telephone,
                             const QStringList& append);
 
+    // Ends the transfer early once `*flag` is true; see ZkHttpRequest::setAbortFlag.
+    void setAbortFlag(const std::atomic_bool* flag);
+
     // gzip, then scramble with `key` and the length of the gzip stream.
     static QByteArray requestEncrypt(const QByteArray& data, const QString& key);
-    // Pictures (".png", ".jpeg", ".bmp") become appendImages and add code 2; the last archive
-    // (".zip", ".rar") becomes extralogs. Other or missing files are skipped.
-    static void setUserCallbackParms(Param* params, const QStringList& append, QSet<int>* mode);
+    // Reads the attachments, `budget` bytes in all: pictures become appendImages and add code
+    // 2, the archive becomes extralogs; a file that cannot be read is left out. False when the
+    // files hold more than the budget (they grew since they were measured).
+    static bool setUserCallbackParms(Param* params, ReportAttachments* attachments, qint64 budget,
+                                     QSet<int>* mode);
     // The codes in ascending order, joined by ","; nothing for an empty list.
     static void modeListToQString(QList<int> list, Param* params);
 
 signals:
     void userCallbackCB(const QString& code);
+    // Listed paths that the report went without (not of a sent kind, not a regular file,
+    // unreadable, or an archive replaced by a later one).
+    void attachmentsLeftOut(const QStringList& paths);
 
 private:
     QString m_curr_time;  // stamp of the upload under way ("yyyyMMddhhmmsszzz"), its key base

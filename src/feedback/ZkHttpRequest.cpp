@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -11,17 +12,19 @@ constexpr uint64_t kBufferStep = 4096;
 // Connecting gets at most this long (never longer than the whole transfer may take).
 constexpr long kConnectTimeOutSeconds = 10;
 
-bool g_curlInitialised = false;
+std::once_flag g_curlInitialised;
 
 }  // namespace
 
 size_t ZkHttp_WritePostBodyResp(void* data, size_t size, size_t nmemb, void* userp) {
     auto* buffer = static_cast<ZkHttp_Buffer*>(userp);
     const uint64_t n = static_cast<uint64_t>(size) * nmemb;
+    if (n > buffer->limit - buffer->len)
+        return 0;
     uint64_t maxLen = buffer->maxLen;
     // Keep one spare byte past the data.
-    while (buffer->len + n + 1 > maxLen)
-        maxLen += kBufferStep;
+    if (buffer->len + n + 1 > maxLen)
+        maxLen += (buffer->len + n + 1 - maxLen + kBufferStep - 1) / kBufferStep * kBufferStep;
     if (maxLen != buffer->maxLen) {
         char* grown = static_cast<char*>(std::realloc(buffer->data, maxLen));
         if (grown == nullptr)
@@ -34,6 +37,14 @@ size_t ZkHttp_WritePostBodyResp(void* data, size_t size, size_t nmemb, void* use
     buffer->len += n;
     return n;
 }
+
+namespace {
+
+int abortWhenFlagged(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
+}
+
+}  // namespace
 
 size_t ZkHttp_WritePostHeaderResp(void* data, size_t size, size_t nmemb, void* userp) {
     const size_t n = size * nmemb;
@@ -72,10 +83,8 @@ int ZkHttpRequest::UnInit() {
 }
 
 int ZkHttpRequest::golbalInit() {
-    if (!g_curlInitialised) {
-        curl_global_init(CURL_GLOBAL_ALL);
-        g_curlInitialised = true;
-    }
+    // Uploads start on pool threads: the first two may come at once.
+    std::call_once(g_curlInitialised, [] { curl_global_init(CURL_GLOBAL_ALL); });
     return 0;
 }
 
@@ -188,6 +197,10 @@ int ZkHttpRequest::httpPerform(void** ppData, int64_t* dataLen, int32_t* errorCo
         curl_easy_setopt(m_easyHandle, CURLOPT_TIMEOUT, timeOut);
         curl_easy_setopt(m_easyHandle, CURLOPT_CONNECTTIMEOUT,
                          std::min(timeOut, kConnectTimeOutSeconds));
+        curl_easy_setopt(m_easyHandle, CURLOPT_NOPROGRESS, m_abort != nullptr ? 0L : 1L);
+        curl_easy_setopt(m_easyHandle, CURLOPT_XFERINFOFUNCTION,
+                         m_abort != nullptr ? abortWhenFlagged : nullptr);
+        curl_easy_setopt(m_easyHandle, CURLOPT_XFERINFODATA, m_abort);
 
         res = curl_easy_perform(m_easyHandle);
         const CURLcode infoRet =

@@ -2,6 +2,7 @@
 // A small synchronous HTTP client over one libcurl easy handle: one blocking POST (or GET when
 // there is no body) per call, the response body handed back in a heap buffer.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,15 +10,18 @@
 #include <curl/curl.h>
 
 // Response accumulator of the body callback. `data` is heap memory owned by whoever holds the
-// buffer; at least one byte past `len` is always allocated (no terminator is written).
+// buffer; at least one byte past `len` is always allocated (no terminator is written). A body
+// longer than `limit` (1 MiB: an answer is a few dozen bytes) is refused.
 struct ZkHttp_Buffer {
     char* data = nullptr;
     uint64_t len = 0;
     uint64_t maxLen = 0;
+    uint64_t limit = uint64_t(1) << 20;
 };
 
 // libcurl write callbacks: the body goes into a ZkHttp_Buffer, growing it in 4096-byte steps
-// (returning 0 when it cannot grow, which aborts the transfer); the headers into a std::string.
+// (returning 0 when it cannot grow or would pass its limit, which aborts the transfer); the
+// headers into a std::string.
 size_t ZkHttp_WritePostBodyResp(void* data, size_t size, size_t nmemb, void* userp);
 size_t ZkHttp_WritePostHeaderResp(void* data, size_t size, size_t nmemb, void* userp);
 
@@ -32,7 +36,7 @@ public:
 
     int Init(const char* url);
     int UnInit();
-    // libcurl's process-wide initialisation, once.
+    // libcurl's process-wide initialisation, once, whichever thread comes first.
     static int golbalInit();
     int setupIfNeeded();
 
@@ -47,8 +51,12 @@ public:
     int resetBody();
     int resetUrl(const char* url);
     int clean();
+    // Once `*flag` is true (set from any thread), a transfer under way ends as a failure within
+    // about a second. The flag must outlive every later httpPerform; null: none.
+    void setAbortFlag(const std::atomic_bool* flag) { m_abort = flag; }
 
-    // Blocks for the whole transfer, at most timeOut() seconds. On failure *ppData is null and
+    // Blocks for the whole transfer, at most timeOut() seconds. On failure (a body over 1 MiB
+    // is one) *ppData is null and
     // *dataLen 0; otherwise the caller owns *ppData and releases it with httpFree. *errorCode
     // receives the HTTP status (0 when there was none). Always returns 0.
     int httpPerform(void** ppData, int64_t* dataLen, int32_t* errorCode);
@@ -69,4 +77,5 @@ private:
     std::string m_strUrl;
     std::string m_contentType;
     curl_slist* m_list = nullptr;
+    const std::atomic_bool* m_abort = nullptr;
 };

@@ -6,11 +6,12 @@
 #include <QPixmap>
 #include <QThreadPool>
 #include <QTimer>
+#include <utility>
 
 #include "Lumo_Log.h"
 #include "MyRunning.h"
+#include "ReportAttachments.h"
 #include "SureDialog.h"
-#include "UploadUserCallbackMsg.h"
 #include "WaitWidget.h"
 #include "ui_ZkUserCbDialog.h"
 #include "QtCompat.h"
@@ -97,8 +98,9 @@ ZkUserCbDialog::ZkUserCbDialog(QWidget* parent, const QString& configFile, const
 }
 
 ZkUserCbDialog::~ZkUserCbDialog() {
-    if (ucb)
-        ucb.release()->deleteLater();
+    // An upload under way runs to its end on its own; nothing of it comes back here.
+    if (m_abandoned)
+        m_abandoned->store(true);
     closeWidgetWnd();
 }
 
@@ -128,22 +130,44 @@ void ZkUserCbDialog::on_fujianEdit_textChanged(const QString& text) {
         ui->fujianEdit->hide();
 }
 
-QString ZkUserCbDialog::retieveFileList() {
+QStringList ZkUserCbDialog::retieveFileList() {
     QFileDialog picker(this, QStringLiteral("Open Files"), QDir::currentPath());
     picker.setOption(QFileDialog::DontUseNativeDialog);
-    picker.setNameFilter(QStringLiteral("*png *jpeg *gif *bmp *rar *zip"));
+    picker.setNameFilter(ReportAttachments::nameFilter());
     picker.setFileMode(QFileDialog::ExistingFiles);
     if (picker.exec() != QDialog::Accepted)
-        return QString();
-    return picker.selectedFiles().join(QLatin1Char(';'));
+        return QStringList();
+    return picker.selectedFiles();
+}
+
+QString ZkUserCbDialog::fileLines(const QStringList& paths) {
+    QStringList lines;
+    for (const QString& path : paths)
+        lines << path.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
 }
 
 void ZkUserCbDialog::on_AddAppendixBtn_clicked() {
-    const QString files = retieveFileList();
-    if (files.isEmpty())
+    // A name typed into the picker passes its filter: what would not be sent, or would be
+    // split apart in the list, is refused here.
+    QStringList taken, refused;
+    for (const QString& path : retieveFileList()) {
+        if (ReportAttachments::kindOf(path) != AttachmentKind::None &&
+            !path.contains(ReportAttachments::separator()))
+            taken << path;
+        else
+            refused << path;
+    }
+    if (!refused.isEmpty()) {
+        LUMO_WARN("ZkUserCbDialog::on_AddAppendixBtn_clicked | %lld files refused",
+                  static_cast<long long>(refused.size()));
+        showResult(red(tr("以下文件不能添加为附件（格式不受支持，或路径含有“;”）：")) + "<br>" +
+                   fileLines(refused));
+    }
+    if (taken.isEmpty())
         return;
     ui->fujianEdit->show();
-    ui->fujianEdit->setText(files);
+    ui->fujianEdit->setText(taken.join(ReportAttachments::separator()));
 }
 
 void ZkUserCbDialog::initalizeTimeout() {
@@ -174,30 +198,42 @@ void ZkUserCbDialog::closeWidgetWnd() {
 
 void ZkUserCbDialog::on_ProblemSubmitBtn_clicked() {
     initalizeTimeout();
-    auto* task = new MyRunning;
-    connect(task, &MyRunning::finished, this, &ZkUserCbDialog::on_triggerUserCBupLoad);
-    task->setAutoDelete(true);
-    QThreadPool::globalInstance()->start(task);
+    on_triggerUserCBupLoad();
 }
 
 void ZkUserCbDialog::on_triggerUserCBupLoad() {
-    // The user has been told that this submission timed out (or it has ended): a late start
-    // must not send the report after all and show a second outcome.
-    if (!timer) {
-        LUMO_WARN(
-            "ZkUserCbDialog::on_triggerUserCBupLoad | no submission under way, "
-            "upload dropped");
-        return;
-    }
-    const QStringList append = ui->fujianEdit->text().split(QLatin1Char(';'));
-    const QString desc = ui->ProblemDescEdit->toPlainText();
-    const QString contact = ui->TelphoneEdit->text();
-    const int type = ui->comboBox->currentIndex();
-
-    ucb = std::make_unique<UploadUserCallbackMsg>(nullptr, m_configFile, m_endpoint);
-    connect(ucb.get(), &UploadUserCallbackMsg::userCallbackCB, this,
-            &ZkUserCbDialog::on_userCallbackCB);
-    ucb->sendUserCallbackMsg(QString::number(type), desc, contact, append);
+    if (m_abandoned)
+        m_abandoned->store(true);
+    m_abandoned = std::make_shared<std::atomic_bool>(false);
+    m_leftOut.clear();
+    FeedbackForm form{QString::number(ui->comboBox->currentIndex()),
+                      ui->ProblemDescEdit->toPlainText(), ui->TelphoneEdit->text(),
+                      ui->fujianEdit->text().split(ReportAttachments::separator())};
+    auto* task = new MyRunning(std::move(form), m_configFile, m_endpoint, m_abandoned);
+    // The outcome of a submission that timed out comes too late: the user has been told.
+    const std::shared_ptr<const std::atomic_bool> abandoned = m_abandoned;
+    connect(
+        task, &MyRunning::attachmentsLeftOut, this,
+        [this, abandoned](const QStringList& paths) {
+            if (!abandoned->load())
+                m_leftOut = paths;
+        },
+        Qt::QueuedConnection);
+    connect(
+        task, &MyRunning::userCallbackCB, this,
+        [this, abandoned](const QString& code) {
+            if (abandoned->load()) {
+                LUMO_WARN(
+                    "ZkUserCbDialog::on_triggerUserCBupLoad | outcome %s of an abandoned "
+                    "submission dropped",
+                    qPrintable(code));
+                return;
+            }
+            on_userCallbackCB(code);
+        },
+        Qt::QueuedConnection);
+    task->setAutoDelete(true);
+    QThreadPool::globalInstance()->start(task);
 }
 
 void ZkUserCbDialog::showResult(const QString& message) {
@@ -208,17 +244,25 @@ void ZkUserCbDialog::showResult(const QString& message) {
 
 void ZkUserCbDialog::on_userCallbackCB(const QString& code) {
     closeWidgetWnd();
+    if (m_abandoned)
+        m_abandoned->store(true);
     if (code == QLatin1String(kAccepted))
         showResult(black(tr("数据上传成功!")));
     else if (code == QLatin1String(kTooLarge))
         showResult(red(tr("数据上传过大!")));
     else
         showResult(red(tr("数据上传失败!")));
+    if (!m_leftOut.isEmpty()) {
+        const QStringList leftOut = std::exchange(m_leftOut, QStringList());
+        showResult(red(tr("以下附件未随报告发送：")) + "<br>" + fileLines(leftOut));
+    }
 }
 
 void ZkUserCbDialog::on_Timeout_timeout() {
     closeWidgetWnd();
-    ucb.reset();
+    if (m_abandoned)
+        m_abandoned->store(true);
+    m_leftOut.clear();
     showResult(red(tr("数据上传超时!")));
 }
 

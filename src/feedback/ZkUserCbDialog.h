@@ -3,12 +3,13 @@
 #include <QDialog>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include "OrvaneCommon.h"
 
 class QTimer;
-class UploadUserCallbackMsg;
 class WaitWidget;
 
 namespace Ui {
@@ -16,8 +17,8 @@ class ZkUserCbDialog;
 }
 
 // The feedback form: description, problem type, contact and attachments; submitting uploads
-// the report (blocking the GUI thread for the transfer) behind a busy indicator and shows the
-// outcome in a confirmation box. The form keeps its content after any outcome.
+// the report on a pool thread behind a busy indicator and shows the outcome in a confirmation
+// box, and which attachments did not go with it. The form keeps its content after any outcome.
 class ZkUserCbDialog : public QDialog {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     // How long a submission may wait for its upload to begin (20 s).
     void setUploadTimeOut(int ms) { m_uploadTimeOutMs = ms; }
 
-    // Connected by hand (not by name) to the pool task, the upload and the time-out timer.
+    // Connected by hand (not by name) to the upload task and the time-out timer.
     void ProblemDescEdit_textChanged();
     void on_triggerUserCBupLoad();
     void on_userCallbackCB(const QString& code);
@@ -48,18 +49,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Runs the file picker; the picked paths joined by ";", or empty when cancelled.
-    QString retieveFileList();
+    // Runs the file picker; the picked paths, or none when cancelled.
+    QStringList retieveFileList();
     void initalizeTimeout();
     void closeWidgetWnd();
     void setSubmitEnabled(bool enabled);
     void showResult(const QString& message);
+    static QString fileLines(const QStringList& paths);
 
     std::unique_ptr<Ui::ZkUserCbDialog> ui;
     bool m_left_key_down = false;
     QPoint m_startPoint;
     QPoint m_windowPoint;
-    std::unique_ptr<UploadUserCallbackMsg> ucb;
+    // Set when the submission under way no longer wants its outcome (time-out, closing); each
+    // submission has its own, shared with its upload task.
+    std::shared_ptr<std::atomic_bool> m_abandoned;
+    QStringList m_leftOut;  // of the submission under way
     std::unique_ptr<WaitWidget> wg;
     QTimer* timer = nullptr;  // child of this dialog while a submission is under way
     QString m_configFile;

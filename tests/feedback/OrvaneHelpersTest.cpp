@@ -4,10 +4,14 @@
 #include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 
 #include <dirent.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #include "FeedbackServerSide.h"
 #include "ImeGetMac.h"
@@ -134,8 +138,24 @@ TEST(Utf8, ConvertsBothWays) {
     EXPECT_TRUE(bytesToQString(QByteArray()).isEmpty());
 }
 
+// Names of the interfaces other than loopback that hold an IPv4 address: those the kernel lists
+// for the probe.
+std::set<std::string> addressedInterfaces() {
+    std::set<std::string> names;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return names;
+    for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next)
+        if (a->ifa_addr != nullptr && a->ifa_addr->sa_family == AF_INET &&
+            !(a->ifa_flags & IFF_LOOPBACK))
+            names.insert(a->ifa_name);
+    freeifaddrs(list);
+    return names;
+}
+
 // Up to three interfaces after the first, 12 upper-case hex digits each, every one the address
-// of an interface of this machine.
+// of an interface of this machine; never nothing while an interface besides loopback holds an
+// address.
 TEST(ImeGetMac, ConcatenatesHardwareAddressesOfThisMachine) {
     std::set<std::string> known;
     if (DIR* d = opendir("/sys/class/net")) {
@@ -151,6 +171,10 @@ TEST(ImeGetMac, ConcatenatesHardwareAddressesOfThisMachine) {
         closedir(d);
     }
     const std::string macs = ime_getmac();
+    const std::set<std::string> addressed = addressedInterfaces();
+    if (!addressed.empty()) {
+        EXPECT_FALSE(macs.empty()) << *addressed.begin();
+    }
     EXPECT_EQ(macs.size() % 12, 0u);
     EXPECT_LE(macs.size(), 36u);
     for (char c : macs)
@@ -176,18 +200,97 @@ TEST(Schema, FieldNumbersOnTheWire) {
               std::string::npos);
     // param (2): extralogs is field 7.
     EXPECT_NE(wire.find("\x12\x03\x3a\x01x"), std::string::npos);
+}
 
-    const auto* d = CommonRequest::descriptor();
-    EXPECT_EQ(d->FindFieldByName("imei")->number(), 7);
-    EXPECT_EQ(d->FindFieldByName("callScene")->number(), 26);
-    EXPECT_EQ(d->FindFieldByName("mimes")->number(), 100);
-    EXPECT_EQ(d->field_count(), 27);
-    EXPECT_EQ(Param::descriptor()->FindFieldByName("appendImages")->number(), 6);
-    EXPECT_TRUE(Param::descriptor()->FindFieldByName("appendImages")->is_repeated());
-    EXPECT_EQ(Param::descriptor()->FindFieldByName("voiceContent")->type(),
-              google::protobuf::FieldDescriptor::TYPE_BYTES);
-    EXPECT_EQ(CommonResponse::descriptor()->FindFieldByName("serverHosts")->number(), 5);
-    EXPECT_EQ(CommonResponse::descriptor()->FindFieldByName("mimes")->number(), 100);
+// Every field of every message, as the endpoint reads them: a renumbered, retyped, renamed or
+// added field fails here.
+TEST(Schema, EveryFieldOfEveryMessage) {
+    using google::protobuf::FieldDescriptor;
+    constexpr auto kOne = FieldDescriptor::LABEL_OPTIONAL;
+    constexpr auto kMany = FieldDescriptor::LABEL_REPEATED;
+    struct Field {
+        const char* message;
+        const char* name;
+        int number;
+        const char* type;  // "string", "bytes", or the name of a message
+        FieldDescriptor::Label label;
+    };
+    const Field fields[] = {
+        {"FeedbackRequest", "base", 1, "CommonRequest", kOne},
+        {"FeedbackRequest", "param", 2, "Param", kOne},
+        {"CommonRequest", "appId", 1, "string", kOne},
+        {"CommonRequest", "appKey", 2, "string", kOne},
+        {"CommonRequest", "pkgName", 3, "string", kOne},
+        {"CommonRequest", "traceId", 4, "string", kOne},
+        {"CommonRequest", "uid", 5, "string", kOne},
+        {"CommonRequest", "imsi", 6, "string", kOne},
+        {"CommonRequest", "imei", 7, "string", kOne},
+        {"CommonRequest", "mac", 8, "string", kOne},
+        {"CommonRequest", "cpu", 9, "string", kOne},
+        {"CommonRequest", "androidId", 10, "string", kOne},
+        {"CommonRequest", "osid", 11, "string", kOne},
+        {"CommonRequest", "ua", 12, "string", kOne},
+        {"CommonRequest", "ap", 13, "string", kOne},
+        {"CommonRequest", "version", 14, "string", kOne},
+        {"CommonRequest", "df", 15, "string", kOne},
+        {"CommonRequest", "caller", 16, "string", kOne},
+        {"CommonRequest", "userId", 17, "string", kOne},
+        {"CommonRequest", "sid", 18, "string", kOne},
+        {"CommonRequest", "time", 19, "string", kOne},
+        {"CommonRequest", "extras", 20, "Entry", kMany},
+        {"CommonRequest", "cellid", 21, "string", kOne},
+        {"CommonRequest", "state", 22, "string", kOne},
+        {"CommonRequest", "bundleInfo", 23, "string", kOne},
+        {"CommonRequest", "ip", 24, "string", kOne},
+        {"CommonRequest", "uuid", 25, "string", kOne},
+        {"CommonRequest", "callScene", 26, "string", kOne},
+        {"CommonRequest", "mimes", 100, "MimePart", kMany},
+        {"Param", "info", 1, "string", kOne},
+        {"Param", "type", 2, "string", kOne},
+        {"Param", "contact", 3, "string", kOne},
+        {"Param", "mode", 4, "string", kOne},
+        {"Param", "voiceContent", 5, "bytes", kOne},
+        {"Param", "appendImages", 6, "bytes", kMany},
+        {"Param", "extralogs", 7, "bytes", kOne},
+        {"Entry", "key", 1, "string", kOne},
+        {"Entry", "value", 2, "string", kOne},
+        {"MimePart", "contentType", 1, "string", kOne},
+        {"MimePart", "contentLength", 2, "string", kOne},
+        {"MimePart", "data", 3, "bytes", kOne},
+        {"FeedbackResponse", "base", 1, "CommonResponse", kOne},
+        {"CommonResponse", "retCode", 1, "string", kOne},
+        {"CommonResponse", "desc", 2, "string", kOne},
+        {"CommonResponse", "promptDesc", 3, "string", kOne},
+        {"CommonResponse", "extras", 4, "Entry", kMany},
+        {"CommonResponse", "serverHosts", 5, "ServerHosts", kMany},
+        {"CommonResponse", "mimes", 100, "MimePart", kMany},
+        {"ServerHosts", "domain", 1, "string", kOne},
+        {"ServerHosts", "ipList", 2, "string", kOne},
+    };
+    const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+    std::map<std::string, int> perMessage;
+    for (const Field& f : fields) {
+        SCOPED_TRACE(std::string(f.message) + "." + f.name);
+        ++perMessage[f.message];
+        const auto* message = pool->FindMessageTypeByName(f.message);
+        ASSERT_NE(message, nullptr);
+        const FieldDescriptor* field = message->FindFieldByName(f.name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->number(), f.number);
+        EXPECT_EQ(field->label(), f.label);
+        const std::string type = f.type;
+        if (type == "string" || type == "bytes") {
+            EXPECT_EQ(field->type_name(), type);
+        } else {
+            ASSERT_EQ(field->type(), FieldDescriptor::TYPE_MESSAGE);
+            EXPECT_EQ(field->message_type()->full_name(), type);
+        }
+    }
+    // Nothing beyond the table: no further field, and no further message in the file.
+    for (const auto& [message, count] : perMessage)
+        EXPECT_EQ(pool->FindMessageTypeByName(message)->field_count(), count) << message;
+    EXPECT_EQ(FeedbackRequest::descriptor()->file()->message_type_count(),
+              static_cast<int>(perMessage.size()));
 }
 
 TEST(Schema, ResponseWithUnreadPartsAndWithoutBase) {

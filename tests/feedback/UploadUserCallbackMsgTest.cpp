@@ -1,16 +1,24 @@
 // The feedback upload end to end against a server on 127.0.0.1 that undoes the packing the way
 // the endpoint does, checks the report and answers with a packed FeedbackResponse.
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "FeedbackServerSide.h"
+#include "FinishesWithin.h"
 #include "HttpServer.h"
 #include "ImeGetMac.h"
+#include "Lumo_Log.h"
 #include "TempDir.h"
 #include "UploadUserCallbackMsg.h"
 #include "UserCallbackMsg.pb.h"
@@ -71,6 +79,34 @@ std::string noise(size_t n, uint32_t seed = 12345) {
         c = static_cast<char>(seed >> 24);
     }
     return s;
+}
+
+// Bytes this process has taken in through read() and its kin so far.
+long long bytesRead() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// What one upload reported, gathered on whichever thread it ran.
+struct Report {
+    int ret = 99;
+    QStringList codes;
+    QStringList leftOut;
+};
+
+void sendInto(Report* report, const QString& configFile, const QString& endpoint,
+              const QStringList& append) {
+    UploadUserCallbackMsg upload(nullptr, configFile, endpoint);
+    QObject::connect(&upload, &UploadUserCallbackMsg::userCallbackCB,
+                     [report](const QString& code) { report->codes << code; });
+    QObject::connect(&upload, &UploadUserCallbackMsg::attachmentsLeftOut,
+                     [report](const QStringList& paths) { report->leftOut << paths; });
+    report->ret = upload.sendUserCallbackMsg("4", "", "", append);
 }
 
 class UploadTest : public ::testing::Test {
@@ -306,4 +342,138 @@ TEST_F(UploadTest, SizeLimitOnThePackedReport) {
     }
     EXPECT_EQ(server.connections(), connectionsBefore);
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// Files are measured before they are read: when the attachments alone pass the limit, the
+// answer is "111111" at once and none of them is read (sparse files stand in for a huge log).
+// Zeros would pack small enough to pass; the limit holds for what the user attached.
+TEST_F(UploadTest, AttachmentsOverTheLimitAreNotRead) {
+    HttpServer server;
+    ASSERT_TRUE(server.start(answerWith("000000")));
+    const QString oneMiB = config("[usercallback]\nmaxPkgSize=1024\n");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, off_t>> files;
+    } cases[] = {
+        {"one huge archive", {{"log.zip", off_t(64) << 20}}},
+        {"pictures over it together", {{"a.png", 600 << 10}, {"b.png", 600 << 10}}},
+    };
+    for (const Case& c : cases) {
+        QStringList append;
+        for (const auto& f : c.files) {
+            append << file(f.first, "");
+            ASSERT_EQ(truncate(append.last().toUtf8().constData(), f.second), 0);
+        }
+        const long long before = bytesRead();
+        const Outcome o =
+            send(oneMiB, QString::fromStdString(server.url("/do")), "4", "", "", append);
+        EXPECT_EQ(o.ret, -1) << c.name;
+        EXPECT_EQ(o.codes, QStringList{"111111"}) << c.name;
+        EXPECT_LT(bytesRead() - before, 1 << 20) << c.name;
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// Only regular files are read, a link only when it leads to one: a FIFO would hold open() for
+// ever and a device would be read without end. The upload goes on without them.
+TEST_F(UploadTest, OnlyRegularFilesAreRead) {
+    auto server = std::make_shared<HttpServer>();
+    ASSERT_TRUE(server->start(answerWith("000000")));
+    const std::string picture = noise(100, 11);
+    file("real.png", picture);
+    ASSERT_EQ(mkfifo((dir_ + "/fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir_ + "/zero.png").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/folder.png").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir_ + "/real.png").c_str(), (dir_ + "/link.png").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "/absent.png").c_str(), (dir_ + "/dangling.png").c_str()), 0);
+    QStringList append, expectedLeftOut;
+    for (const char* name : {"fifo.png", "zero.png", "folder.png", "link.png", "dangling.png"}) {
+        append << QString::fromStdString(dir_ + "/" + name);
+        if (std::string(name) != "link.png")
+            expectedLeftOut << append.last();
+    }
+
+    auto report = std::make_shared<Report>();
+    const QString configFile = config(kFullConfig);
+    ASSERT_TRUE(lumo::test::finishesWithin(20000, [=] {
+        sendInto(report.get(), configFile, QString::fromStdString(server->url("/do")), append);
+    }));
+    EXPECT_EQ(report->codes, QStringList{"000000"});
+    EXPECT_EQ(report->leftOut, expectedLeftOut);
+    ASSERT_EQ(server->requests().size(), 1u);
+    const Param p = unpacked(server->requests()[0]).param();
+    ASSERT_EQ(p.appendimages_size(), 1);
+    EXPECT_EQ(p.appendimages(0), picture);
+}
+
+// Every listed file either goes out or is named as left out: ".gif" goes as a picture like
+// the others; a name of no sent kind, a missing file, a file that cannot be read (never an
+// empty picture) and an archive replaced by a later one are named.
+TEST_F(UploadTest, FilesLeftOutAreNamed) {
+    HttpServer server;
+    ASSERT_TRUE(server.start(answerWith("000000")));
+    ASSERT_EQ(symlink("/proc/self/mem", (dir_ + "/unreadable.png").c_str()), 0);
+    struct Entry {
+        const char* name;
+        const char* content;  // nullptr: made by the test itself, or missing
+        bool sent;
+    } entries[] = {
+        {"a.gif", "GIF", true},
+        {"b.PNG", "PNG", false},
+        {"c.jpg", "JPG", false},
+        {"d.zip", "ZIP", false},
+        {"e.png", "png", true},
+        {"missing.bmp", nullptr, false},
+        {"unreadable.png", nullptr, false},
+        {"f.rar", "RAR", true},
+    };
+    QStringList append, expectedLeftOut;
+    for (const Entry& e : entries) {
+        append << (e.content ? file(e.name, e.content)
+                             : QString::fromStdString(dir_ + "/" + e.name));
+        if (!e.sent)
+            expectedLeftOut << append.last();
+    }
+    Report report;
+    sendInto(&report, config(kFullConfig), QString::fromStdString(server.url("/do")), append);
+    EXPECT_EQ(report.codes, QStringList{"000000"});
+    std::sort(report.leftOut.begin(), report.leftOut.end());
+    std::sort(expectedLeftOut.begin(), expectedLeftOut.end());
+    EXPECT_EQ(report.leftOut, expectedLeftOut);
+    ASSERT_EQ(server.requests().size(), 1u);
+    const Param p = unpacked(server.requests()[0]).param();
+    ASSERT_EQ(p.appendimages_size(), 2);
+    EXPECT_EQ(p.appendimages(0), "GIF");
+    EXPECT_EQ(p.appendimages(1), "png");
+    EXPECT_EQ(p.extralogs(), "RAR");
+    EXPECT_EQ(p.mode(), "2");
+}
+
+// The server's result code and description reach the log quoted: a line break in them cannot
+// start a line of its own, and a long text is cut.
+TEST_F(UploadTest, ServerTextsCannotForgeLogLines) {
+    const std::string log = dir_ + "/panel.log";
+    std::ofstream(dir_ + "/log.conf") << "[logger]\nlevel=error\nflush=1\nfile=" << log << "\n";
+    ASSERT_GE(DeraraRad_Singleton::open((dir_ + "/log.conf").c_str(), "logger"), 0);
+    HttpServer server;
+    const std::string forged = "\n2026-01-01 00:00:00 [CRT] forged\r\n";
+    ASSERT_TRUE(server.start(answerWith("9" + forged, "d" + forged + std::string(5000, 'x'))));
+    EXPECT_EQ(send(config(kFullConfig), QString::fromStdString(server.url("/do")), "1", "x", "")
+                  .codes.size(),
+              1);
+
+    std::ifstream in(log);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        if (line.find("forged") == std::string::npos)
+            continue;
+        ++lines;
+        EXPECT_NE(line.find("UploadUserCallbackMsg::requestFinished | retcode : 9"),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos);
+        EXPECT_LT(line.size(), 1000u);
+    }
+    EXPECT_EQ(lines, 1);
 }

@@ -84,6 +84,37 @@ TEST(ZkHttpBodyCallback, AppendsSuccessiveChunks) {
     std::free(buffer.data);
 }
 
+// The body stops at 1 MiB: a longer one is refused, not grown until memory runs out.
+TEST(ZkHttpBodyCallback, RefusesToGrowPastItsLimit) {
+    ZkHttp_Buffer buffer;
+    buffer.data = static_cast<char*>(std::malloc(4096));
+    buffer.maxLen = 4096;
+    std::string most((1 << 20) - 10, 'a'), tail(11, 'b');
+    EXPECT_EQ(ZkHttp_WritePostBodyResp(most.data(), 1, most.size(), &buffer), most.size());
+    EXPECT_EQ(ZkHttp_WritePostBodyResp(tail.data(), 1, tail.size(), &buffer), 0u);
+    EXPECT_EQ(buffer.len, most.size());
+    EXPECT_EQ(ZkHttp_WritePostBodyResp(tail.data(), 1, 10, &buffer), 10u);
+    EXPECT_EQ(buffer.len, uint64_t(1) << 20);
+    std::free(buffer.data);
+}
+
+TEST(ZkHttpRequest, BodiesPastOneMebibyteFailTheTransfer) {
+    struct Case {
+        size_t size;
+        bool returned;
+    } cases[] = {{size_t(1) << 20, true}, {(size_t(1) << 20) + 1, false}, {size_t(8) << 20, false}};
+    for (const Case& c : cases) {
+        HttpServer server;
+        ASSERT_TRUE(server.start(answer(std::string(c.size, 'z'))));
+        ZkHttpRequest http(server.url("/do").c_str());
+        Result r = perform(http);
+        EXPECT_EQ(r.ret, 0);
+        EXPECT_EQ(r.data != nullptr, c.returned) << c.size;
+        EXPECT_EQ(r.len, c.returned ? static_cast<int64_t>(c.size) : 0) << c.size;
+        ZkHttpRequest::httpFree(r.data);
+    }
+}
+
 TEST(ZkHttpRequest, ReturnsBodiesAroundTheFirstBlockWhole) {
     for (size_t size : {size_t(0), size_t(4095), size_t(4096), size_t(100000)}) {
         std::string body(size, '\0');

@@ -259,9 +259,10 @@ TEST_F(FeedbackDialogTest, CutsNeverSplitACharacter) {
 }
 
 // Picked files show as one line joined by ";"; a new pick replaces it, a cancelled one keeps
-// it; emptied by hand the field hides.
+// it; emptied by hand the field hides. The filter offers exactly what is sent; a name typed
+// past it that would not be sent, or that holds the list's separator, is refused and named.
 TEST_F(FeedbackDialogTest, AttachmentFieldFollowsThePicker) {
-    for (const char* name : {"a.png", "b.zip", "c.rar", "d.bmp"})
+    for (const char* name : {"a.png", "b.zip", "c.rar", "d.bmp", "e.jpg", "f;g.gif"})
         file(name, name);
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(dir_));
@@ -284,13 +285,14 @@ TEST_F(FeedbackDialogTest, AttachmentFieldFollowsThePicker) {
         }
         return true;
     });
+    ResultBoxes boxes(d.get());
     auto* add = child<QPushButton>(d.get(), "AddAppendixBtn");
     const QString base = QString::fromStdString(dir_) + "/";
 
     pick = "\"a.png\" \"b.zip\" \"c.rar\"";
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(caption, "Open Files");
-    EXPECT_EQ(filter, "*png *jpeg *gif *bmp *rar *zip");
+    EXPECT_EQ(filter, "*.png *.jpeg *.gif *.bmp *.rar *.zip");
     EXPECT_TRUE(field->isVisible());
     EXPECT_EQ(field->text(), base + "a.png;" + base + "b.zip;" + base + "c.rar");
 
@@ -300,9 +302,30 @@ TEST_F(FeedbackDialogTest, AttachmentFieldFollowsThePicker) {
 
     pick.clear();
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_EQ(picker.handled, 3);
     EXPECT_EQ(field->text(), base + "d.bmp");
     EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(boxes.messages.isEmpty());
+
+    struct Refusal {
+        QString pick;
+        QStringList named;
+        QString field;  // what the field holds afterwards
+    } refusals[] = {
+        {"e.jpg", {base + "e.jpg"}, base + "d.bmp"},
+        {"f;g.gif", {base + "f;g.gif"}, base + "d.bmp"},
+    };
+    for (const Refusal& r : refusals) {
+        boxes.messages.clear();
+        pick = r.pick;
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_TRUE(qtWaitUntil([&] { return !boxes.messages.isEmpty(); })) << r.pick.toStdString();
+        EXPECT_EQ(boxes.messages.size(), 1);
+        for (const QString& named : r.named)
+            EXPECT_TRUE(boxes.messages.last().contains(named))
+                << boxes.messages.last().toStdString();
+        EXPECT_EQ(field->text(), r.field);
+    }
+    EXPECT_EQ(picker.handled, 3 + 2);
 
     field->clear();
     EXPECT_FALSE(field->isVisible());
@@ -322,18 +345,21 @@ TEST_F(FeedbackDialogTest, SubmissionSendsTheFormAndShowsTheOutcome) {
     QTest::keyClicks(child<QLineEdit>(d.get(), "TelphoneEdit"), "13800000000");
     child<QComboBox>(d.get(), "comboBox")->setCurrentText("语音出错");
     const QString png = file("shot.png", "PNGDATA"), rar = file("log.rar", "RARDATA");
+    const QString gone = QString::fromStdString(dir_ + "/gone.png");
     auto* field = child<QLineEdit>(d.get(), "fujianEdit");
-    field->setText(png + ";" + rar + ";");
+    field->setText(png + ";" + gone + ";" + rar + ";");
 
     ResultBoxes boxes(d.get());
     QTest::mouseClick(child<QPushButton>(d.get(), "ProblemSubmitBtn"), Qt::LeftButton);
     // Busy until the upload's answer.
     EXPECT_FALSE(d->isEnabled());
     EXPECT_TRUE(ResultBoxes::waitWidgetShown());
-    ASSERT_TRUE(qtWaitUntil([&] { return !boxes.messages.isEmpty(); }, 30000));
-    EXPECT_EQ(boxes.messages, QStringList{"<font color = #333333>数据上传成功!</font>"});
-    EXPECT_EQ(boxes.formEnabled, QList<bool>{true});
-    EXPECT_EQ(boxes.waitShown, QList<bool>{false});
+    // The outcome, then the file that did not go with the report.
+    ASSERT_TRUE(qtWaitUntil([&] { return boxes.messages.size() == 2; }, 30000));
+    EXPECT_EQ(boxes.messages.first(), "<font color = #333333>数据上传成功!</font>");
+    EXPECT_TRUE(boxes.messages.last().contains(gone)) << boxes.messages.last().toStdString();
+    EXPECT_EQ(boxes.formEnabled, (QList<bool>{true, true}));
+    EXPECT_EQ(boxes.waitShown, (QList<bool>{false, false}));
 
     ASSERT_EQ(server.requests().size(), 1u);
     FeedbackRequest report;
@@ -350,7 +376,7 @@ TEST_F(FeedbackDialogTest, SubmissionSendsTheFormAndShowsTheOutcome) {
     qtSpin(100);
     EXPECT_TRUE(d->isEnabled());
     EXPECT_EQ(desc->toPlainText(), "语音识别没有反应");
-    EXPECT_EQ(field->text(), png + ";" + rar + ";");
+    EXPECT_EQ(field->text(), png + ";" + gone + ";" + rar + ";");
 }
 
 TEST_F(FeedbackDialogTest, ResultTexts) {
@@ -420,21 +446,54 @@ TEST_F(FeedbackDialogTest, TimeOutBeforeTheUploadBegins) {
     EXPECT_TRUE(d->isEnabled());
 }
 
-// A server that takes the report and never answers: the GUI thread is back within the
-// client's 30-second time-out (plus a little), and the user sees a failure.
-TEST_F(FeedbackDialogTest, HangingServerReleasesTheGuiWithinTheTimeOut) {
+// A server that takes the report and never answers: the transfer runs on a pool thread, so the
+// dialog's own time-out tells the user while it still runs, and its late end shows nothing.
+TEST_F(FeedbackDialogTest, TimeOutWhileTheServerHoldsTheReport) {
+    HttpServer server;
+    ASSERT_TRUE(server.startHanging());
+    auto d = dialog(roomyConfig_, server.url("/do"));
+    d->setUploadTimeOut(300);
+    child<QZkTextEdit>(d.get(), "ProblemDescEdit")->setPlainText("x");
+    ResultBoxes boxes(d.get());
+    QTest::mouseClick(child<QPushButton>(d.get(), "ProblemSubmitBtn"), Qt::LeftButton);
+    ASSERT_TRUE(qtWaitUntil([&] { return !boxes.messages.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes.messages, QStringList{"<font color = #ff0000>数据上传超时!</font>"});
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(d->isEnabled());
+
+    // Nobody waits for the transfer any more: it ends while the server still holds it, well
+    // before the client's 30-second limit, and its failure shows nothing.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    server.stop();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(40000));
+    qtSpin(100);
+    EXPECT_EQ(boxes.messages.size(), 1);
+}
+
+// The dialog may go (the menu replaces it, or the panel quits) while its upload runs: the
+// transfer is cut short and nothing of it reaches the dead dialog.
+TEST_F(FeedbackDialogTest, ClosingDuringTheUploadIsSafe) {
     HttpServer server;
     ASSERT_TRUE(server.startHanging());
     auto d = dialog(roomyConfig_, server.url("/do"));
     child<QZkTextEdit>(d.get(), "ProblemDescEdit")->setPlainText("x");
-    ResultBoxes boxes(d.get());
-    QElapsedTimer clock;
-    clock.start();
+    int boxes = 0;
+    ModalWatcher confirm([&boxes](QWidget* w) {
+        auto* box = qobject_cast<SureDialog*>(w);
+        if (box != nullptr) {
+            ++boxes;
+            box->reject();
+        }
+        return box != nullptr;
+    });
     QTest::mouseClick(child<QPushButton>(d.get(), "ProblemSubmitBtn"), Qt::LeftButton);
-    ASSERT_TRUE(qtWaitUntil([&] { return !boxes.messages.isEmpty(); }, 40000));
-    const qint64 elapsed = clock.elapsed();
-    EXPECT_LT(elapsed, 31000);
-    EXPECT_GE(elapsed, 29000);
-    EXPECT_EQ(boxes.messages, QStringList{"<font color = #ff0000>数据上传失败!</font>"});
-    EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_TRUE(qtWaitUntil([&] { return server.requests().size() == 1; }, 10000));
+    d.reset();
+    // The upload ends with the dialog, not at the client's time limit: a panel that quits
+    // meanwhile does not wait for it.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    server.stop();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(40000));
+    qtSpin(100);
+    EXPECT_EQ(boxes, 0);
 }

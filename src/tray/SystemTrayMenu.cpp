@@ -56,12 +56,12 @@ void SystemTrayMenu::init() {
 
     connect(mVKListMenu, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateVKListMenu);
     connect(mIMListMenu, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateIMListMenu);
-    // On Unity the main menu shows the input methods itself: it asks for them first and is
-    // rebuilt when they arrive.
+    // The main menu is built at once, so that it is never empty and always offers Restart and
+    // Exit, even when fcitx stays silent. On Unity it also shows the input methods itself: it
+    // asks for them and is rebuilt when they arrive.
+    connect(this, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateMainMenu);
     if (isUnity())
         connect(this, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateIMListMenu);
-    else
-        connect(this, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateMainMenu);
     // Entries of the submenus arrive here too.
     connect(this, &QMenu::triggered, this, &SystemTrayMenu::menuItemOnClick);
 

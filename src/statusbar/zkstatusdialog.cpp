@@ -48,8 +48,9 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
                           Qt::X11BypassWindowManagerHint),
       ui(std::make_unique<Ui::zkstatusdialog>()),
-      gQProcessHandwrite(
-          new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "ImeHandWriting"), {}, this)) {
+      // The writing pad only serves typing into this input method: it goes with the bar.
+      gQProcessHandwrite(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "ImeHandWriting"), {},
+                                             ProgramLauncher::WhenOwnerGoes::End, this)) {
     ui->setupUi(this);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -285,7 +286,7 @@ void zkstatusdialog::leftClick(QObject* target) {
     else if (target == ui->MicrVoiceBtn)
         voice_dialog->__showVoiceDialogWindow();
     else if (target == ui->HandWritingBtn)
-        gQProcessHandwrite->restart();
+        gQProcessHandwrite->start();
     else if (target == ui->QSPinBtn)
         invokeMsgToFcitx(QLatin1String(kShuangpin));
     else if (target == ui->JFLanBtn)

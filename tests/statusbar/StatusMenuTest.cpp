@@ -1,5 +1,5 @@
 // The status bar's context menu: entries and images, hover and leave, picks that become
-// triggers, tool programs restarted on a second pick, the help submenu.
+// triggers, tool programs started once and left alone while they run, the help submenu.
 #include <QAction>
 #include <QPointer>
 #include <QTextEdit>
@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+
+#include <csignal>
 
 #include "ProgramLauncher.h"
 #include "StandInProgram.h"
@@ -135,7 +137,7 @@ TEST_F(StatusMenuTest, TogglePicksBecomeTriggers) {
     EXPECT_EQ(triggers().size(), n);
 }
 
-TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
+TEST_F(StatusMenuTest, ToolProgramsStartOnceASecondPickLeavesThemRunning) {
     const struct {
         MHD data;
         const char* name;
@@ -150,12 +152,12 @@ TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
         launcher->setProgram(tool.path());
         menu->entry(t.data)->trigger();
         ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 1; })) << t.name;
-        const qint64 first = launcher->process()->processId();
+        const pid_t first = launcher->processId();
+        EXPECT_EQ(tool.starts().at(0).section(' ', 1), "") << t.name;
         menu->entry(t.data)->trigger();
-        ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 2; })) << t.name;
-        EXPECT_NE(launcher->process()->processId(), first);
-        EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0) << t.name;
-        EXPECT_EQ(tool.starts().at(1).section(' ', 1), "") << t.name;
+        EXPECT_EQ(launcher->processId(), first) << t.name;
+        EXPECT_EQ(tool.starts().size(), 1) << t.name;
+        ::kill(first, SIGKILL);
     }
     EXPECT_TRUE(triggers().isEmpty());
 }
@@ -163,8 +165,9 @@ TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
 TEST_F(StatusMenuTest, MissingToolProgramIsOnlyLogged) {
     ProgramLauncher* launcher = menu->launcher(MENU_HELP_DATA_SYMBOLS);
     launcher->setProgram("/nonexistent/SpecificSymbol");
+    QSignalSpy failed(launcher, &ProgramLauncher::failedToStart);
     menu->entry(MENU_HELP_DATA_SYMBOLS)->trigger();
-    EXPECT_EQ(launcher->process()->state(), QProcess::NotRunning);
+    EXPECT_TRUE(qtWaitUntil([&] { return failed.count() == 1; }));
 }
 
 TEST_F(StatusMenuTest, AboutEntryShowsTheAboutDialog) {

@@ -1,5 +1,6 @@
 #include "ProgramLauncher.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -183,8 +184,10 @@ void ProgramLauncher::endProcess() {
 }
 
 void ProgramLauncher::launch(const QString& program, const QStringList& arguments) {
-    auto* launcher = new ProgramLauncher(program, arguments, WhenOwnerGoes::KeepRunning);
-    // Kept only until the exec has told how it went, which is all there is to log.
+    // Kept only until the exec has told how it went, which is all there is to log; held by
+    // the application meanwhile, so that one still waiting at the end goes with it.
+    auto* launcher = new ProgramLauncher(program, arguments, WhenOwnerGoes::KeepRunning,
+                                         QCoreApplication::instance());
     connect(launcher, &ProgramLauncher::started, launcher, &QObject::deleteLater);
     connect(launcher, &ProgramLauncher::failedToStart, launcher, &QObject::deleteLater);
     if (!launcher->start())

@@ -99,12 +99,12 @@ Start start(const char* file, char* const* argv, char* const* envp, Streams stre
         streams == Streams::NullDevice ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     const int fdLimit = descriptorLimit();
 
-    const pid_t child = ::fork();
+    const pid_t child = ::_Fork();
     if (child == 0) {
         ::close(pipeFds[0]);
         // The write end blocks again: a report must not be dropped.
         ::fcntl(pipeFds[1], F_SETFL, 0);
-        const pid_t grandchild = ::fork();
+        const pid_t grandchild = ::_Fork();
         if (grandchild < 0) {
             report(pipeFds[1], Report::ForkFailed, errno);
             ::_exit(1);

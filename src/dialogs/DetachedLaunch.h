@@ -1,6 +1,8 @@
 #pragma once
 // Starting other programs outside the panel's process tree. The panel runs threads of its own
-// (the engine link), so a forked child makes only async-signal-safe calls before it execs.
+// (the engine link), so a forked child makes only async-signal-safe calls before it execs, and
+// the forks run no fork handlers: a library's handler could wait, in the child, for a lock that
+// a thread of the panel held when it was copied.
 
 #include <sys/types.h>
 

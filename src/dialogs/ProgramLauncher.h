@@ -1,34 +1,76 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
-// Starts one external tool program; starting it again while it runs restarts it. The program
-// path is fixed by the owner and can be pointed elsewhere (tests use stand-in programs).
+#include <sys/types.h>
+
+class QSocketNotifier;
+
+// Starts one external program outside the panel's process tree and follows it until it ends.
+// While it runs (from the start until it has ended or failed to start) a second start leaves
+// it alone. Its standard streams go to the null device, so a talkative program costs the panel
+// nothing; nothing here waits on the GUI thread for it. A program that cannot be started is
+// logged. The program path is fixed by the owner and can be pointed elsewhere (tests use
+// stand-in programs); a name without a slash is looked up in PATH.
 class ProgramLauncher : public QObject {
     Q_OBJECT
 
 public:
-    ProgramLauncher(const QString& program, const QStringList& arguments,
+    // What becomes of a program still running when its launcher goes.
+    enum class WhenOwnerGoes {
+        // Asked to end (SIGTERM), and killed when it has not ended within a short grace.
+        End,
+        // Left running: a window the user works in, with work that is not saved yet.
+        KeepRunning,
+    };
+
+    ProgramLauncher(const QString& program, const QStringList& arguments, WhenOwnerGoes whenGone,
                     QObject* parent = nullptr);
-    // A program still running is killed (and waited for) with its launcher.
     ~ProgramLauncher() override;
 
     QString program() const { return mProgram; }
     void setProgram(const QString& program) { mProgram = program; }
-    QProcess* process() { return &mProcess; }
+    // Sets `name` to `value` in the program's environment, which is otherwise the panel's.
+    void setEnvironmentValue(const QByteArray& name, const QByteArray& value);
+    // The program gets the panel's own standard streams instead of the null device.
+    void inheritStandardStreams() { mInheritStreams = true; }
 
-    // Kills a running instance (waiting up to 30 s for it to end), then starts the program
-    // without arguments beyond the fixed ones, opened for reading and writing. A program that
-    // is missing or not executable is logged and nothing else happens; false then.
-    bool restart();
+    bool isRunning() const { return mPid > 0; }
+    pid_t processId() const { return mPid; }
+
+    // Starts the program unless it is running; false when it runs already (it is left alone)
+    // or could not be forked. Whether the exec worked is told later by started() or
+    // failedToStart().
+    bool start();
+
+    // Starts `program` once and forgets it: it keeps running whatever becomes of the panel.
+    static void launch(const QString& program, const QStringList& arguments);
+
+signals:
+    // The program runs (its exec succeeded).
+    void started();
+    // The program could not be started; the reason is logged.
+    void failedToStart();
+    // The program has ended (or, after failedToStart(), its process has).
+    void finished();
 
 private:
-    void stopRunning();
+    void onStatus();
+    void onEnded();
+    void forgetProcess();
+    void endProcess();
 
     QString mProgram;
     QStringList mArguments;
-    QProcess mProcess;
+    WhenOwnerGoes mWhenGone;
+    QList<QPair<QByteArray, QByteArray>> mEnvironment;
+    bool mInheritStreams = false;
+    pid_t mPid = -1;
+    int mStatusFd = -1;
+    int mPidFd = -1;
+    QSocketNotifier* mStatusNotifier = nullptr;
+    QSocketNotifier* mEndNotifier = nullptr;
 };

@@ -17,8 +17,10 @@
 TipWidget::TipWidget(QWidget* parent)
     : QWidget(parent,
               Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      // A login left open after the notice is gone would answer to nothing: it goes with it.
       m_loginProcess(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "RIRoziduv"),
-                                         {QStringLiteral("login")})) {
+                                         {QStringLiteral("login")},
+                                         ProgramLauncher::WhenOwnerGoes::End, this)) {
     initalizeControls();
     connect(pushButton_2, &QPushButton::clicked, this, &TipWidget::on_pushButton_2_clicked);
     connect(pushButton, &QPushButton::clicked, this, &TipWidget::on_pushButton_clicked);
@@ -27,8 +29,8 @@ TipWidget::TipWidget(QWidget* parent)
 
 TipWidget::~TipWidget() {
     clearLayout();
-    // The launcher kills a login still running when it goes.
-    m_loginProcess->deleteLater();
+    // Ends a login still running, now: no event loop may be left to delete it later.
+    delete m_loginProcess;
 }
 
 void TipWidget::initalizeControls() {
@@ -128,7 +130,8 @@ void TipWidget::on_pushButton_2_clicked() {
 }
 
 void TipWidget::on_pushButton_clicked() {
-    m_loginProcess->restart();
+    // A login already open is left to the user.
+    m_loginProcess->start();
     hide();
 }
 

@@ -45,7 +45,7 @@ private:
     QLabel* label_3 = nullptr;
     QPushButton* pushButton_2 = nullptr;
     QPushButton* pushButton = nullptr;
-    ProgramLauncher* m_loginProcess;  // owned, no parent (deleted later in the destructor)
+    ProgramLauncher* m_loginProcess;  // child; deleted (and its login ended) in the destructor
     bool mouse_press = false;
     QPoint move_point;
 };

@@ -201,6 +201,24 @@ void PanelAgent::restart() {
     Q_EMIT Restart();
 }
 
+void PanelAgent::afterSignalsSent(QObject* context, std::function<void()> done, int timeoutMs) {
+    QDBusConnection bus(kConnectionName);
+    if (!bus.isConnected()) {
+        done();
+        return;
+    }
+    // The daemon answers a call only after everything sent before it on this connection.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(ping, timeoutMs), context);
+    connect(call, &QDBusPendingCallWatcher::finished, context,
+            [done = std::move(done)](QDBusPendingCallWatcher* answered) {
+                answered->deleteLater();
+                done();
+            });
+}
+
 void PanelAgent::reloadConfig() {
     LUMO_INFO("PanelAgent::reloadConfig | ");
     Q_EMIT ReloadConfig();

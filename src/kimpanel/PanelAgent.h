@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusContext>
+#include <functional>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,10 @@ public:
     void configure();
     void exit();
     void restart();
+    // Calls `done` on this thread once every signal sent so far has reached the bus daemon
+    // (or after `timeoutMs`, or at once off the bus). The signals leave through the
+    // connection's own thread, so a process that ends right after sending may lose them.
+    void afterSignalsSent(QObject* context, std::function<void()> done, int timeoutMs);
     void reloadConfig();
     void created();
 

@@ -22,11 +22,14 @@ ZkMenu::ZkMenu(QWidget* parent)
       pMenu(new QZkCMenu(this)),
       help_menu(std::make_unique<QZkCMenu>(tr("帮助中心"))),
       m_pMyStyle(std::make_unique<ORVANE1::QTMyIconStyle>(kIconSize)),
-      gQProcessSet(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "RIRoziduv"), {}, this)),
-      gQProcessWizard(
-          new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "RIRoziduvWizard"), {}, this)),
-      gQProcessSymbols(
-          new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "SpecificSymbol"), {}, this)) {
+      // The settings tool and the wizard hold choices the user has not saved yet: they outlive
+      // the menu. The symbol table only serves typing into this input method: it goes with it.
+      gQProcessSet(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "RIRoziduv"), {},
+                                       ProgramLauncher::WhenOwnerGoes::KeepRunning, this)),
+      gQProcessWizard(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "RIRoziduvWizard"), {},
+                                          ProgramLauncher::WhenOwnerGoes::KeepRunning, this)),
+      gQProcessSymbols(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "SpecificSymbol"), {},
+                                           ProgramLauncher::WhenOwnerGoes::End, this)) {
     createZkMenu();
 }
 
@@ -205,11 +208,11 @@ void ZkMenu::onTaskBoxContextMenuTriggerEvent(bool) {
             break;
         case MENU_HELP_DATA_ATTRSETTTING:
             LUMO_INFO("ZkMenu::onTaskBoxContextMenuTriggerEvent | start /usr/bin/RIRoziduv");
-            gQProcessSet->restart();
+            gQProcessSet->start();
             break;
         case MENU_HELP_DATA_SETTIP:
             LUMO_INFO("ZkMenu::onTaskBoxContextMenuTriggerEvent | start /usr/bin/RIRoziduvWizard");
-            gQProcessWizard->restart();
+            gQProcessWizard->start();
             break;
         case MENU_HELP_DATA_USRCALLBACK:
             openFeedbackDialog();
@@ -219,7 +222,7 @@ void ZkMenu::onTaskBoxContextMenuTriggerEvent(bool) {
                 about_dialog->showPos();
             break;
         case MENU_HELP_DATA_SYMBOLS:
-            gQProcessSymbols->restart();
+            gQProcessSymbols->start();
             break;
         default:
             break;

@@ -50,8 +50,9 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
                           Qt::X11BypassWindowManagerHint),
       ui(std::make_unique<Ui::zkstatusdialog>()),
       m_drag(new FramelessDrag(this)),
-      gQProcessHandwrite(
-          new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "ImeHandWriting"), {}, this)) {
+      // The writing pad only serves typing into this input method: it goes with the bar.
+      gQProcessHandwrite(new ProgramLauncher(QStringLiteral(LUMO_BIN_DIR "ImeHandWriting"), {},
+                                             ProgramLauncher::WhenOwnerGoes::End, this)) {
     ui->setupUi(this);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -327,7 +328,7 @@ void zkstatusdialog::leftClick(QObject* target) {
     else if (target == ui->MicrVoiceBtn)
         voice_dialog->__showVoiceDialogWindow();
     else if (target == ui->HandWritingBtn)
-        gQProcessHandwrite->restart();
+        gQProcessHandwrite->start();
     else if (target == ui->QSPinBtn)
         invokeMsgToFcitx(QLatin1String(kShuangpin));
     else if (target == ui->JFLanBtn)

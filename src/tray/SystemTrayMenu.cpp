@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "DetachedLaunch.h"
 #include "FcitxDialect.h"
 #include "InstalledPaths.h"
@@ -15,6 +18,7 @@
 #include "MenuScreenFit.h"
 #include "MyAction.h"
 #include "PanelAgent.h"
+#include "ProgramLauncher.h"
 #include "SkinMenu.h"
 
 namespace {
@@ -26,6 +30,9 @@ const char kLogoKey[] = "/Fcitx/logo";
 const char kConfigureIMKey[] = "/Fcitx/logo/configureim";
 const char kKeyboardIMPrefix[] = "/Fcitx/im/fcitx-keyboard-";
 const char kConfigTool[] = "lumoime-revidada-configtool";
+const char kPanelProgram[] = "lumoime-revidada";
+// How long a restart waits for the bus to take fcitx's "Restart" before it ends anyway.
+constexpr int kRestartNoticeTimeoutMs = 2000;
 
 QIcon themeIcon(const QString& name) {
     return QIcon::fromTheme(name);
@@ -62,12 +69,12 @@ void SystemTrayMenu::init() {
 
     connect(mVKListMenu, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateVKListMenu);
     connect(mIMListMenu, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateIMListMenu);
-    // On Unity the main menu shows the input methods itself: it asks for them first and is
-    // rebuilt when they arrive.
+    // The main menu is built at once, so that it is never empty and always offers Restart and
+    // Exit, even when fcitx stays silent. On Unity it also shows the input methods itself: it
+    // asks for them and is rebuilt when they arrive.
+    connect(this, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateMainMenu);
     if (isUnity())
         connect(this, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateIMListMenu);
-    else
-        connect(this, &QMenu::aboutToShow, this, &SystemTrayMenu::triggerUpdateMainMenu);
     // Entries of the submenus arrive here too.
     connect(this, &QMenu::triggered, this, &SystemTrayMenu::menuItemOnClick);
 
@@ -237,8 +244,9 @@ bool SystemTrayMenu::runFixedEntry(const QString& text) {
     } else if (text == tr("Configure")) {
         mAgent->configure();
     } else if (text == tr("Restart")) {
-        mAgent->restart();
-        restart();
+        // fcitx is told once the new panel runs: told earlier, it would restart towards a
+        // panel that may never come.
+        startReplacement(true);
     } else if (text == tr("Exit")) {
         mAgent->exit();
         // Status 0 through the end of the event loop, so that the entry function takes the
@@ -293,11 +301,53 @@ void SystemTrayMenu::startChildApp(const char* file) {
 
 void SystemTrayMenu::startChildApp(const char* file, const char* const* argv) {
     LUMO_INFO("SystemTrayMenu::startChildApp | file:%s", file);
-    launchDetached(file, argv);
+    QStringList args;
+    for (const char* const* a = argv + 1; *a; ++a)
+        args << QString::fromLocal8Bit(*a);
+    ProgramLauncher::launch(QString::fromLocal8Bit(file), args);
 }
 
 void SystemTrayMenu::restart() {
-    LUMO_INFO("SystemTrayMenu::restart | ");
-    emit aboutToRestart();
-    replaceProcess("lumoime-revidada");
+    startReplacement(false);
+}
+
+void SystemTrayMenu::startReplacement(bool tellFcitx) {
+    LUMO_INFO("SystemTrayMenu::restart | tell fcitx:%d", tellFcitx ? 1 : 0);
+    if (mReplacement) {
+        LUMO_INFO("SystemTrayMenu::restart | a new panel is starting already");
+        return;
+    }
+    // The new panel may meet the lock still held by this one: it is told whose it is.
+    mReplacement = new ProgramLauncher(QLatin1String(kPanelProgram), {},
+                                       ProgramLauncher::WhenOwnerGoes::KeepRunning, this);
+    mReplacement->inheritStandardStreams();
+    mReplacement->setEnvironmentValue(kRestartedFromEnv, QByteArray::number(::getpid()));
+    connect(mReplacement, &ProgramLauncher::started, this, [this, tellFcitx] {
+        emit aboutToRestart();
+        if (!tellFcitx)
+            endForReplacement();
+        mAgent->restart();
+        mAgent->afterSignalsSent(this, &SystemTrayMenu::endForReplacement, kRestartNoticeTimeoutMs);
+    });
+    connect(mReplacement, &ProgramLauncher::failedToStart, this, [this] {
+        LUMO_ERROR("SystemTrayMenu::restart | no new panel could be started: this one goes on");
+        mReplacement->deleteLater();
+        mReplacement = nullptr;
+    });
+    if (!mReplacement->start()) {
+        LUMO_ERROR("SystemTrayMenu::restart | no new panel could be started: this one goes on");
+        delete mReplacement;
+        mReplacement = nullptr;
+    }
+}
+
+void SystemTrayMenu::endForReplacement() {
+    LUMO_INFO("SystemTrayMenu::endForReplacement | the new panel runs");
+    // Ends at once, without exit handlers: the engine link's threads are still running, and
+    // the new panel waits for this process's lock.
+    if (DeraraRad* log = DeraraRad_Singleton::logger())
+        log->flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(0);
 }

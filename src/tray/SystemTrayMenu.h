@@ -7,6 +7,7 @@
 #include "KimpanelProperty.h"
 
 class PanelAgent;
+class ProgramLauncher;
 class SkinMenu;
 
 // The tray icon's menu: the input method's status properties, the virtual-keyboard and
@@ -28,15 +29,17 @@ public:
     // to the agent. Called once.
     void init();
 
-    // Replaces this process with a freshly started panel. Returns only when it could not fork.
+    // Replaces this process with a freshly started panel: once the new process runs, this one
+    // ends with status 0. When the new one cannot be started, that is logged and this one goes
+    // on. Returns at once either way.
     void restart();
     // Starts `file` (looked up in PATH) fully detached: no zombie is left behind and none of
-    // the panel's descriptors beyond the standard three reach it. `argv` begins with the
-    // program name and ends with a null pointer.
+    // the panel's descriptors reach it (its standard streams are the null device). `argv`
+    // begins with the program name and ends with a null pointer. A failed start is logged.
     static void startChildApp(const char* file, const char* const* argv);
 
 signals:
-    // Just before restart() ends this process: the last chance to write anything out.
+    // Just before a restart ends this process: the last chance to write anything out.
     void aboutToRestart();
 
 public slots:
@@ -58,6 +61,8 @@ private:
     void openConfigTool();
     void showKeyboardLayoutChart();
     static void startChildApp(const char* file);
+    void startReplacement(bool tellFcitx);
+    [[noreturn]] static void endForReplacement();
 
     PanelAgent* mAgent;
     QString mCurtIMLabel;
@@ -68,4 +73,5 @@ private:
     QMenu* mVKListMenu = nullptr;
     QMenu* mIMListMenu = nullptr;
     ExecMenuType mExecMenuType = nullExecMenuType;
+    ProgramLauncher* mReplacement = nullptr;  // the new panel of a restart under way
 };

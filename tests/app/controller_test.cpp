@@ -23,6 +23,7 @@
 #include <random>
 #include <thread>
 #include <utility>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -629,23 +630,26 @@ TEST_F(ControllerTest, SkinNamePickedJustBeforeQuitIsSaved) {
 }
 
 TEST_F(ControllerTest, SkinNamePickedJustBeforeRestartIsSaved) {
-    // The restart starts the program by name from PATH: an empty directory, so that no panel
-    // is started; this process ends all the same.
-    const std::string emptyDir = lumo::test::makeTempDir("ctrl-restart-path");
+    // The restart starts the program by name from PATH: a stand-in that ends at once, so that
+    // no second panel runs; this process ends once it has started.
+    const std::string binDir = lumo::test::makeTempDir("ctrl-restart-path");
+    std::ofstream(binDir + "/lumoime-revidada") << "#!/bin/sh\nexit 0\n";
+    ASSERT_EQ(::chmod((binDir + "/lumoime-revidada").c_str(), 0755), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ctrl->setLumoSkinName(QStringLiteral("lumoime-blue"));
-        ::setenv("PATH", emptyDir.c_str(), 1);
+        ::setenv("PATH", binDir.c_str(), 1);
         ctrl->getTrayMenu()->restart();
-        ::_exit(3);  // restart() returned: it could not fork
+        qtSpin(10000);
+        ::_exit(3);  // still here: the stand-in did not start
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(storedSkinName("CurtLumoSkinType"), QStringLiteral("lumoime-blue"));
-    lumo::test::removeTree(emptyDir);
+    lumo::test::removeTree(binDir);
 }
 
 // A settings file that cannot be written loses the choice at the next start: the user is told

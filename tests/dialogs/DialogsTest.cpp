@@ -10,6 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "OrvaneCommon.h"
 #include "ProgramLauncher.h"
 #include "QtWait.h"
@@ -130,34 +135,44 @@ TEST(TipWidgetTest, FormTextsAndCentring) {
     EXPECT_FALSE(tip.isVisible());
 }
 
-TEST(TipWidgetTest, LoginTwiceKillsTheFirstSettingsProcess) {
+// A login still open is the user's: a second press leaves it alone. It goes with the notice,
+// at once, even when no event loop runs any more.
+TEST(TipWidgetTest, OneLoginAtATimeEndedWithTheNotice) {
     StandInProgram tool("RIRoziduv");
-    TipWidget tip;
-    tip.loginLauncher()->setProgram(tool.path());
-    tip.showPos();
-    auto* login = tip.findChild<QPushButton*>("pushButton");
+    auto tip = std::make_unique<TipWidget>();
+    tip->loginLauncher()->setProgram(tool.path());
+    tip->showPos();
+    auto* login = tip->findChild<QPushButton*>("pushButton");
 
     QTest::mouseClick(login, Qt::LeftButton);
-    EXPECT_FALSE(tip.isVisible());
+    EXPECT_FALSE(tip->isVisible());
     ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 1; }));
-    const qint64 first = tip.loginLauncher()->process()->processId();
+    const pid_t first = tip->loginLauncher()->processId();
     EXPECT_EQ(tool.starts().at(0).section(' ', 1), "login");
 
-    tip.showPos();
+    tip->showPos();
     QTest::mouseClick(login, Qt::LeftButton);
-    ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 2; }));
-    EXPECT_NE(tip.loginLauncher()->process()->processId(), first);
-    // The first one is gone: its pid no longer answers.
-    EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(tip->loginLauncher()->processId(), first);
+    EXPECT_EQ(tool.starts().size(), 1);
+
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, first, 0));
+    ASSERT_GE(handle, 0);
+    tip.reset();
+    pollfd ended{handle, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 0), 1) << "the login outlived the notice";
+    ::close(handle);
 }
 
 TEST(TipWidgetTest, MissingLoginProgramOnlyHidesTheNotice) {
     TipWidget tip;
     tip.loginLauncher()->setProgram("/nonexistent/RIRoziduv");
+    QSignalSpy failed(tip.loginLauncher(), &ProgramLauncher::failedToStart);
     tip.showPos();
     QTest::mouseClick(tip.findChild<QPushButton*>("pushButton"), Qt::LeftButton);
     EXPECT_FALSE(tip.isVisible());
-    EXPECT_EQ(tip.loginLauncher()->process()->state(), QProcess::NotRunning);
+    EXPECT_TRUE(
+        qtWaitUntil([&] { return failed.count() == 1 && !tip.loginLauncher()->isRunning(); }));
 }
 
 TEST(TipWidgetTest, LeftDragMovesRightDragDoesNot) {

@@ -374,30 +374,31 @@ TEST_F(StatusBarTest, VoiceWindowStatesAndStopTriggers) {
     EXPECT_EQ(triggers().last(), "/Fcitx/lumoime-voice");
 }
 
-TEST_F(StatusBarTest, HandwritingClickStartsAndRestartsTheProgram) {
+TEST_F(StatusBarTest, HandwritingClickStartsTheProgramOnce) {
     StandInProgram tool("ImeHandWriting");
     EXPECT_EQ(bar->handwritingLauncher()->program(), QString(LUMO_BIN_DIR "ImeHandWriting"));
     bar->handwritingLauncher()->setProgram(tool.path());
     bar->showStatusDlg(QRect());
     click(button("HandWritingBtn"));
     ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 1; }));
-    const qint64 first = bar->handwritingLauncher()->process()->processId();
+    const pid_t first = bar->handwritingLauncher()->processId();
     EXPECT_EQ(tool.starts().at(0).section(' ', 1), "");  // no arguments
+    // The pad already open is left as it is.
     click(button("HandWritingBtn"));
-    ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 2; }));
-    EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);
+    EXPECT_EQ(bar->handwritingLauncher()->processId(), first);
+    EXPECT_EQ(tool.starts().size(), 1);
     EXPECT_TRUE(triggers().isEmpty());
 }
 
 TEST_F(StatusBarTest, MissingHandwritingProgramIsOnlyLogged) {
     TestLog log("warning");
     bar->handwritingLauncher()->setProgram("/nonexistent/ImeHandWriting");
+    QSignalSpy failed(bar->handwritingLauncher(), &ProgramLauncher::failedToStart);
     bar->showStatusDlg(QRect());
     click(button("HandWritingBtn"));
-    EXPECT_EQ(bar->handwritingLauncher()->process()->state(), QProcess::NotRunning);
+    EXPECT_TRUE(qtWaitUntil([&] { return failed.count() == 1; }));
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_NE(log.text().find("ProgramLauncher::restart | program missing or not "
-                              "executable:/nonexistent/ImeHandWriting"),
+    EXPECT_NE(log.text().find("ProgramLauncher::start | cannot start /nonexistent/ImeHandWriting"),
               std::string::npos)
         << log.text();
 }

@@ -1,5 +1,5 @@
 // The status bar's context menu: entries and images, hover and leave, picks that become
-// triggers, tool programs restarted on a second pick, the help submenu.
+// triggers, tool programs started once and left alone while they run, the help submenu.
 #include <QAction>
 #include <QGuiApplication>
 #include <QPointer>
@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QTest>
 #include <QWindow>
+
+#include <csignal>
 
 #include "ProgramLauncher.h"
 #include "StandInProgram.h"
@@ -140,7 +142,7 @@ TEST_F(StatusMenuTest, TogglePicksBecomeTriggers) {
     EXPECT_EQ(triggers().size(), n);
 }
 
-TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
+TEST_F(StatusMenuTest, ToolProgramsStartOnceASecondPickLeavesThemRunning) {
     const struct {
         MHD data;
         const char* name;
@@ -155,12 +157,12 @@ TEST_F(StatusMenuTest, ToolProgramsStartAndRestartOnASecondPick) {
         launcher->setProgram(tool.path());
         menu->entry(t.data)->trigger();
         ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 1; })) << t.name;
-        const qint64 first = launcher->process()->processId();
+        const pid_t first = launcher->processId();
+        EXPECT_EQ(tool.starts().at(0).section(' ', 1), "") << t.name;
         menu->entry(t.data)->trigger();
-        ASSERT_TRUE(qtWaitUntil([&] { return tool.starts().size() == 2; })) << t.name;
-        EXPECT_NE(launcher->process()->processId(), first);
-        EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0) << t.name;
-        EXPECT_EQ(tool.starts().at(1).section(' ', 1), "") << t.name;
+        EXPECT_EQ(launcher->processId(), first) << t.name;
+        EXPECT_EQ(tool.starts().size(), 1) << t.name;
+        ::kill(first, SIGKILL);
     }
     EXPECT_TRUE(triggers().isEmpty());
 }
@@ -169,10 +171,10 @@ TEST_F(StatusMenuTest, MissingToolProgramIsOnlyLogged) {
     TestLog log("warning");
     ProgramLauncher* launcher = menu->launcher(MENU_HELP_DATA_SYMBOLS);
     launcher->setProgram("/nonexistent/SpecificSymbol");
+    QSignalSpy failed(launcher, &ProgramLauncher::failedToStart);
     menu->entry(MENU_HELP_DATA_SYMBOLS)->trigger();
-    EXPECT_EQ(launcher->process()->state(), QProcess::NotRunning);
-    EXPECT_NE(log.text().find("ProgramLauncher::restart | program missing or not "
-                              "executable:/nonexistent/SpecificSymbol"),
+    EXPECT_TRUE(qtWaitUntil([&] { return failed.count() == 1; }));
+    EXPECT_NE(log.text().find("ProgramLauncher::start | cannot start /nonexistent/SpecificSymbol"),
               std::string::npos)
         << log.text();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Lumo_Log.h"
 #include "QtWait.h"
 #include "StandIns.h"
 #include "SystemTrayMenu.h"
@@ -82,25 +83,22 @@ TEST(StartChildApp, TheProgramGetsItsArgumentsItsOwnSessionAndOnlyTheStandardDes
     ::close(file);
 }
 
-TEST(StartChildApp, AProgramThatCannotRunIsReportedAndThePanelGoesOn) {
+// A desktop's autostart throws standard error away: the reason goes to the log.
+TEST(StartChildApp, AProgramThatCannotRunIsLoggedAndThePanelGoesOn) {
     const std::string dir = lumo::test::makeTempDir("tray-launch");
-    const std::string errPath = dir + "/stderr";
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(err, 0);
-    const int savedErr = ::dup(STDERR_FILENO);
-    ::dup2(err, STDERR_FILENO);
+    const std::string log = dir + "/panel.log";
+    std::ofstream(dir + "/log.conf") << "[logger]\nlevel=all\nflush=1\nfile=" << log << "\n";
+    ASSERT_GE(DeraraRad_Singleton::open((dir + "/log.conf").c_str(), "logger"), 0);
     const char* const argv[] = {"lumo-no-such-program", nullptr};
     SystemTrayMenu::startChildApp("lumo-no-such-program", argv);
+    const std::string expected =
+        "ProgramLauncher::start | cannot start lumo-no-such-program: No such file or directory";
     std::string text;
-    lumo::test::qtWaitUntil([&] {
-        std::ifstream in(errPath);
+    EXPECT_TRUE(lumo::test::qtWaitUntil([&] {
+        std::ifstream in(log);
         text.assign(std::istreambuf_iterator<char>(in), {});
-        return !text.empty();
-    });
-    ::dup2(savedErr, STDERR_FILENO);
-    ::close(savedErr);
-    ::close(err);
-    EXPECT_EQ(text, "execvp: No such file or directory\n");
+        return text.find(expected) != std::string::npos;
+    })) << text;
     EXPECT_EQ(zombies(), 0);
     lumo::test::removeTree(dir);
 }

@@ -98,9 +98,12 @@ public:
     QStringList vk = kVirtualKeyboards;
     QStringList im = kInputMethods;
     int answers = 0;
+    bool silent = false;  // asked, it does not answer
 
 public Q_SLOTS:
     void onTrigger(const QString& key) {
+        if (silent)
+            return;
         if (key == QLatin1String("/Fcitx/vk"))
             peer_.broadcast(QStringLiteral("ExecMenu"), {vk});
         else if (key == QLatin1String("/Fcitx/im"))
@@ -547,6 +550,24 @@ TEST_F(TrayMenuUnityTest, InputMethodsAndDesktopEntriesAreInTheMainMenu) {
     EXPECT_EQ(checkedLabels(root), QStringList{"Pinyin"});
     EXPECT_TRUE(root.find("Character Map")->iconName().isEmpty());
     EXPECT_EQ(root.find("Input Method"), nullptr);
+}
+
+// The main menu does not wait for fcitx's input methods: even a silent fcitx leaves every other
+// entry, Restart and Exit among them, in the first opening.
+TEST_F(TrayMenuUnityTest, TheMainMenuIsCompleteBeforeFcitxAnswers) {
+    menus.silent = true;
+    registerFcitx(QStringLiteral("Pinyin"));
+    const TrayMenuEntry root = host.open(item);
+    const QStringList expected =
+        QStringLiteral(
+            "Online _Help!|-|-|Half width Character|Full width punct|-|Virtual Keyboard|"
+            "LumoSkin|-|Configure|ConfigureIMPanel|ConfigureIM|-|Character Map|"
+            "Keyboard Layout Chart|Text Entry Settings…|-|Restart|Exit")
+            .split(QLatin1Char('|'));
+    EXPECT_EQ(root.labels(), expected);
+    // The input methods are still asked for.
+    EXPECT_TRUE(qtWaitUntil([&] { return !triggered().isEmpty(); }));
+    EXPECT_EQ(triggered().value(0), QVariantList{"/Fcitx/im"});
 }
 
 TEST_F(TrayMenuUnityTest, DesktopEntriesStartTheirPrograms) {

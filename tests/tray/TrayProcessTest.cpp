@@ -10,6 +10,8 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
@@ -18,6 +20,7 @@
 #include "ChildProcess.h"
 #include "PanelProcesses.h"
 #include "QtWait.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "TrayHost.h"
 #include "controller_peer.h"
@@ -36,11 +39,11 @@ lumo::test::TestDisplay testDisplay("1280x800x24");
 const char kPanelService[] = "org.kde.impanel";
 const char kControlService[] = "com.fcitx_revidada.hotel";
 
-// The directory of the built program, put first on PATH: a restart finds the program there
-// by name, as it finds the installed one.
-std::string programDir() {
-    const std::string path = LUMO_PANEL_BINARY;
-    return path.substr(0, path.rfind('/'));
+const char kPanelProgram[] = "lumoime-revidada";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace
@@ -66,12 +69,16 @@ protected:
         ASSERT_TRUE(lumo::test::waitUntil([&] { return QFile::exists(portFile.c_str()); }, 10000))
             << engine_.output();
 
+        // The built program under its own name in a directory put first on PATH: a restart
+        // finds it there by name, as it finds the installed one.
+        programDir_ = lumo::test::makeTempDir("panel-bin");
+        ASSERT_EQ(::symlink(LUMO_PANEL_BINARY, programPath().c_str()), 0);
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
-        setenv("PATH", (programDir() + ":" + oldPath_).c_str(), 1);
+        setenv("PATH", (programDir_ + ":" + oldPath_).c_str(), 1);
 
         ChildProcess start;
-        ASSERT_TRUE(start.start({"lumoime-revidada"}));
+        ASSERT_TRUE(start.start({kPanelProgram}));
         ASSERT_EQ(start.wait(10000), 0) << start.output();
         first_ = waitForServingPanel(0);
         ASSERT_GT(first_, 0) << "the panel does not serve";
@@ -81,6 +88,12 @@ protected:
         lumo::test::endPanels({display_});
         setenv("PATH", oldPath_.c_str(), 1);
         peer_.connection().unregisterService(fcitxName_);
+        lumo::test::removeTree(programDir_);
+    }
+
+    std::string programPath() const { return programDir_ + "/" + kPanelProgram; }
+    static std::string panelLog() {
+        return std::string(std::getenv("HOME")) + "/.cache/orvane/ime/lumoime-revidada.log";
     }
 
     pid_t ownerPid(const QString& service) {
@@ -142,6 +155,7 @@ protected:
     QString fcitxName_;
     ChildProcess engine_;
     std::string oldPath_;
+    std::string programDir_;
     pid_t first_ = 0;
 };
 
@@ -164,6 +178,22 @@ TEST_F(TrayProcessTest, RestartLeavesExactlyOnePanelServing) {
     expectOnlyPanel(third);
     // The method restarts the panel alone; fcitx is told of tray restarts only.
     EXPECT_EQ(peer_.count(QStringLiteral("Restart")), 1);
+}
+
+// Without a new panel the old one goes on serving, and fcitx, which would restart towards a
+// panel that never comes, is not told.
+TEST_F(TrayProcessTest, ARestartWhoseNewPanelCannotStartKeepsTheOldOne) {
+    ASSERT_EQ(::unlink(programPath().c_str()), 0);
+    clickTrayEntry(first_, QStringLiteral("Restart"));
+    const std::string reason = "cannot start lumoime-revidada: No such file or directory";
+    ASSERT_TRUE(
+        qtWaitUntil([&] { return readFile(panelLog()).find(reason) != std::string::npos; }, 15000))
+        << readFile(panelLog());
+    EXPECT_EQ(peer_.count(QStringLiteral("Restart")), 0);
+    // The process forked for the new panel, whose exec failed, is all that ended.
+    EXPECT_EQ(lumo::test::waitPanelsEnded({first_}, 10000), std::multiset<int>{127});
+    EXPECT_EQ(waitForServingPanel(0), first_);
+    expectOnlyPanel(first_);
 }
 
 TEST_F(TrayProcessTest, ExitTellsFcitxAndEndsThePanelWithStatusZero) {

@@ -31,8 +31,9 @@ const char kConfigureIMKey[] = "/Fcitx/logo/configureim";
 const char kKeyboardIMPrefix[] = "/Fcitx/im/fcitx-keyboard-";
 const char kConfigTool[] = "lumoime-revidada-configtool";
 const char kPanelProgram[] = "lumoime-revidada";
-// How long a restart waits for the bus to take fcitx's "Restart" before it ends anyway.
-constexpr int kRestartNoticeTimeoutMs = 2000;
+// How long a restart or an exit waits for the bus to take what it told fcitx before the
+// process ends anyway.
+constexpr int kSignalsSentTimeoutMs = 2000;
 
 QIcon themeIcon(const QString& name) {
     return QIcon::fromTheme(name);
@@ -251,8 +252,11 @@ bool SystemTrayMenu::runFixedEntry(const QString& text) {
         mAgent->exit();
         // Status 0 through the end of the event loop, so that the entry function takes the
         // controller and the engine link down in order (a bare exit() here would destroy the
-        // statics under the engine link's running threads).
-        QCoreApplication::exit(0);
+        // statics under the engine link's running threads). Only once the bus has the signal:
+        // D-Bus sends from a thread of its own, and a process that ends first may take the
+        // signal with it.
+        mAgent->afterSignalsSent(
+            this, [] { QCoreApplication::exit(0); }, kSignalsSentTimeoutMs);
     } else if (text == tr("Character Map")) {
         startChildApp("gucharmap");
     } else if (text == tr("Keyboard Layout Chart")) {
@@ -327,7 +331,7 @@ void SystemTrayMenu::startReplacement(bool tellFcitx) {
         if (!tellFcitx)
             endForReplacement();
         mAgent->restart();
-        mAgent->afterSignalsSent(this, &SystemTrayMenu::endForReplacement, kRestartNoticeTimeoutMs);
+        mAgent->afterSignalsSent(this, &SystemTrayMenu::endForReplacement, kSignalsSentTimeoutMs);
     });
     connect(mReplacement, &ProgramLauncher::failedToStart, this, [this] {
         LUMO_ERROR("SystemTrayMenu::restart | no new panel could be started: this one goes on");

@@ -15,6 +15,7 @@
 #include "ScreenRefit.h"
 #include "TipWidget.h"
 #include "ui_ZkVoiceDialog.h"
+#include "ScaledImage.h"
 
 namespace {
 
@@ -300,6 +301,8 @@ void ZkVoiceDialog::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
     painter.drawRect(0, 0, width(), height());
-    const QPixmap background(ORVANE::iconPath(QStringLiteral("vicreg_background.png")));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap background =
+        ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("vicreg_background.png")));
     painter.drawPixmap(0, 0, background);
 }

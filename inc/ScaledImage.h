@@ -1,0 +1,33 @@
+#pragma once
+// Product images on scaled screens. scripts/render-skins renders every image at 1x ("name.png")
+// and at 2x ("name@2x.png", twice the pixels for the same logical size) beside it. Qt takes the
+// 2x file by itself for QIcon, style sheet images and the Qt Quick scene's Image and BorderImage;
+// a pixmap loaded by file name is chosen here.
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QString>
+
+namespace ORVANE {
+
+// `path`'s 2x file where `ratio` is above 1 and that file exists, else `path` itself.
+inline QString imageForRatio(const QString& path, qreal ratio) {
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (ratio <= 1.0 || dot <= path.lastIndexOf(QLatin1Char('/')))
+        return path;
+    const QString twin = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+    return QFileInfo::exists(twin) ? twin : path;
+}
+
+// The image `path` as a pixmap of the 1x image's logical size, drawn from its 2x file where a
+// screen is scaled above 1x, so that it stays sharp there.
+inline QPixmap scaledPixmap(const QString& path) {
+    const QString file = imageForRatio(path, qGuiApp->devicePixelRatio());
+    QPixmap pixmap(file);
+    if (file != path)
+        pixmap.setDevicePixelRatio(2.0);
+    return pixmap;
+}
+
+}  // namespace ORVANE

@@ -1,0 +1,201 @@
+// The panel on a desktop scaled through Xft.dpi (LUMO_XFT_DPI): the candidate window is scaled
+// and opens at the caret, and what the panel draws is sharp, drawn from the skins' 2x images
+// rather than from the 1x ones enlarged. Everything is read back from the X server.
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "OrvaneCommon.h"
+#include "SkinFcitx.h"
+#include "TestDisplay.h"
+#include "XGeometry.h"
+#include "controller_fixture.h"
+#include "zkstatusdialog.h"
+
+using lumo::test::qtWaitUntil;
+
+namespace {
+
+constexpr double kScale = LUMO_XFT_DPI / 96.0;
+
+// The status bar and the dialogs load their images from the installed product skin. Tests never
+// write under /usr: in a mount namespace of this process alone, /usr/share gets an overlay that
+// adds the skin from the source tree where the panel looks for it. Empty when that worked, else
+// why not (it needs root).
+std::string installProductSkin() {
+    if (lumo::test::listingTests())
+        return {};
+    if (geteuid() != 0)
+        return "the product skin is overlaid onto /usr/share in a mount namespace, which needs "
+               "root";
+    char dir[] = "/tmp/lumo-hidpi-XXXXXX";
+    if (!mkdtemp(dir))
+        return "no temporary folder";
+    const std::string share = std::string(dir) + "/lumoime-revidada/lumoime-skin";
+    const std::string script = "mkdir -p " + share +
+                               " && ln -s " LUMO_SKINS_SOURCE_DIR "lumoime-default " + share +
+                               "/lumoime-default";
+    if (std::system(script.c_str()) != 0)
+        return "could not lay out the skin in " + std::string(dir);
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return "no mount namespace of its own";
+    const std::string options = "lowerdir=" + std::string(dir) + ":/usr/share";
+    if (mount("lumo-hidpi", "/usr/share", "overlay", MS_RDONLY, options.c_str()) != 0)
+        return "could not overlay /usr/share";
+    return {};
+}
+const std::string productSkinMissing = installProductSkin();
+
+lumo::test::TestDisplay testDisplay("1920x1080x24", LUMO_XFT_DPI);
+
+int device(int logical) {
+    return static_cast<int>(std::lround(logical * kScale));
+}
+
+// A window's position is whole logical pixels, each `kScale` device pixels wide.
+bool near(int actual, int expected) {
+    return std::abs(actual - expected) <= static_cast<int>(std::ceil(kScale)) - 1;
+}
+
+// The window's pixels as the X server shows them.
+QImage xPixels(const QWidget& w) {
+    return QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// Edge sharpness: the standard deviation of the Laplacian of the grey image (0..1). An image
+// enlarged from fewer pixels has softer edges and scores lower.
+double sharpness(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    auto at = [&](int x, int y) { return grey.constScanLine(y)[x] / 255.0; };
+    double sum = 0;
+    double squares = 0;
+    int n = 0;
+    for (int y = 1; y + 1 < grey.height(); ++y) {
+        for (int x = 1; x + 1 < grey.width(); ++x) {
+            const double l =
+                at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1) - 4 * at(x, y);
+            sum += l;
+            squares += l * l;
+            ++n;
+        }
+    }
+    const double mean = sum / n;
+    return std::sqrt(squares / n - mean * mean);
+}
+
+// The widget drawn at 1x (with the 1x images) and then enlarged bilinearly to `size`: what the
+// screen would show if the panel only had 1x images.
+QImage enlargedFrom1x(QWidget& w, const QSize& size) {
+    QImage oneX(w.size(), QImage::Format_ARGB32_Premultiplied);
+    oneX.setDevicePixelRatio(1.0);
+    oneX.fill(Qt::black);
+    w.render(&oneX);
+    return oneX.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+class HiDpiTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testDisplay.started) << "no X server";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_DOUBLE_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), kScale);
+        ControllerFixture::SetUp();
+    }
+};
+
+TEST_F(HiDpiTest, TheStatusBarIsDrawnFromThe2xImages) {
+    if (!productSkinMissing.empty())
+        GTEST_SKIP() << productSkinMissing;
+    ASSERT_TRUE(QFileInfo::exists(ORVANE::iconPath(QStringLiteral("orvane@2x.png"))));
+    zkstatusdialog bar(nullptr);
+    bar.show();
+    const QSize size(device(198), device(26));
+    ASSERT_TRUE(qtWaitUntil([&] { return xGeometry(bar).size() == size; }, 2000));
+    ASSERT_TRUE(qtWaitUntil([&] { return xPixels(bar).size() == size; }, 2000));
+    // The first frame may still be on its way to the server.
+    QImage onScreen;
+    qtWaitUntil(
+        [&] {
+            const QImage now = xPixels(bar);
+            const bool same = now == onScreen;
+            onScreen = now;
+            return same;
+        },
+        500);
+    const double sharp = sharpness(onScreen);
+    const double enlarged = sharpness(enlargedFrom1x(bar, size));
+    std::printf("status bar at %.2fx: sharpness %.3f, the 1x bar enlarged %.3f (%.2f times)\n",
+                kScale, sharp, enlarged, sharp / enlarged);
+    EXPECT_GE(sharp, 1.3 * enlarged);
+}
+
+TEST_F(HiDpiTest, TheCandidateWindowIsScaledAtTheCaretWithThe2xBackground) {
+    ASSERT_TRUE(serve());
+    auto* skin = new SkinFcitx();
+    const QString skinDir = QStringLiteral(LUMO_SKINS_SOURCE_DIR "lumoime-default/");
+    ASSERT_TRUE(skin->loadSkin(skinDir));
+    ctrl->setLumoSkinBase(skin, 0);
+
+    KimpanelLookupTable table;
+    for (int i = 0; i < 5; ++i)
+        table.entries << KimpanelLookupTable::Entry{tenLabels().at(i), tenWords().at(i), {}};
+    ctrl->updateSpotRect(400, 300, 2, 20);  // device pixels, as fcitx sends it
+    ctrl->updatePreeditText(QStringLiteral("ni'hao"), {});
+    ctrl->showPreedit(true);
+    ctrl->updateLookupTable(table);
+    ctrl->showLookupTable(true);
+    ASSERT_TRUE(qtWaitUntil([&] { return top->isVisible() && top->size() == view->size(); }));
+
+    // Scaled with the screen, 10 device pixels below the caret.
+    ASSERT_TRUE(qtWaitUntil(
+        [&] {
+            const QRect x = xGeometry(*top);
+            return x.size() == QSize(device(top->width()), device(top->height())) &&
+                   near(x.x(), 400) && near(x.y(), 330);
+        },
+        2000))
+        << "logical " << top->width() << "x" << top->height() << ", X server "
+        << xGeometry(*top).width() << "x" << xGeometry(*top).height() << " at "
+        << xGeometry(*top).x() << "," << xGeometry(*top).y();
+
+    if (kScale != 2.0)
+        return;
+    // At 2x the background's top left corner, inside the nine-slice margins (logical pixels),
+    // is the 2x image's own corner pixel for pixel; the 1x image enlarged would blur it.
+    const QImage twice = QImage(skinDir + "input@2x.png").convertToFormat(QImage::Format_ARGB32);
+    const QRect corner(0, 0, 2 * skin->marginLeft(), 2 * skin->marginTop());
+    QImage onScreen;
+    int worst = 256;
+    qtWaitUntil(
+        [&] {
+            onScreen = xPixels(*top);
+            if (onScreen.width() < corner.width() || onScreen.height() < corner.height())
+                return false;
+            worst = 0;
+            for (int y = 0; y < corner.height(); ++y) {
+                for (int x = 0; x < corner.width(); ++x) {
+                    // Colours compared without alpha, as the X server keeps them.
+                    const QRgb want = twice.pixel(x, y);
+                    const QRgb got = onScreen.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(got) - qRed(want)),
+                                      std::abs(qGreen(got) - qGreen(want)),
+                                      std::abs(qBlue(got) - qBlue(want))});
+                }
+            }
+            return worst <= 4;
+        },
+        2000);
+    EXPECT_LE(worst, 4) << "largest difference from the 2x image's corner";
+}

@@ -1,6 +1,7 @@
 // The panel on a desktop scaled through Xft.dpi (LUMO_XFT_DPI): the candidate window is scaled
 // and opens at the caret, and what the panel draws is sharp, drawn from the skins' 2x images
 // rather than from the 1x ones enlarged. Everything is read back from the X server.
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 
 #include "OrvaneCommon.h"
 #include "SkinFcitx.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "XGeometry.h"
 #include "controller_fixture.h"
@@ -113,12 +115,46 @@ protected:
         ASSERT_DOUBLE_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), kScale);
         ControllerFixture::SetUp();
     }
+
+    // Serves with the skin in `skinDir` and shows a page of candidates for a caret at 400,300
+    // (device pixels, as fcitx sends it); the skin once the X server has the window scaled
+    // with the screen, 10 device pixels below the caret, else null.
+    SkinBase* showCandidates(const QString& skinDir) {
+        if (!serve())
+            return nullptr;
+        auto* skin = new SkinFcitx();
+        if (!skin->loadSkin(skinDir)) {
+            delete skin;
+            return nullptr;
+        }
+        ctrl->setLumoSkinBase(skin, 0);
+        KimpanelLookupTable table;
+        for (int i = 0; i < 5; ++i)
+            table.entries << KimpanelLookupTable::Entry{tenLabels().at(i), tenWords().at(i), {}};
+        ctrl->updateSpotRect(400, 300, 2, 20);
+        ctrl->updatePreeditText(QStringLiteral("ni'hao"), {});
+        ctrl->showPreedit(true);
+        ctrl->updateLookupTable(table);
+        ctrl->showLookupTable(true);
+        if (!qtWaitUntil([&] { return top->isVisible() && top->size() == view->size(); }))
+            return nullptr;
+        const bool placed = qtWaitUntil(
+            [&] {
+                const QRect x = xGeometry(*top);
+                return x.size() == QSize(device(top->width()), device(top->height())) &&
+                       near(x.x(), 400) && near(x.y(), 330);
+            },
+            2000);
+        EXPECT_TRUE(placed) << "logical " << top->width() << "x" << top->height() << ", X server "
+                            << xGeometry(*top).width() << "x" << xGeometry(*top).height() << " at "
+                            << xGeometry(*top).x() << "," << xGeometry(*top).y();
+        return placed ? skin : nullptr;
+    }
 };
 
 TEST_F(HiDpiTest, TheStatusBarIsDrawnFromThe2xImages) {
     if (!productSkinMissing.empty())
         GTEST_SKIP() << productSkinMissing;
-    ASSERT_TRUE(QFileInfo::exists(ORVANE::iconPath(QStringLiteral("orvane@2x.png"))));
     zkstatusdialog bar(nullptr);
     bar.show();
     const QSize size(device(198), device(26));
@@ -139,36 +175,32 @@ TEST_F(HiDpiTest, TheStatusBarIsDrawnFromThe2xImages) {
     std::printf("status bar at %.2fx: sharpness %.3f, the 1x bar enlarged %.3f (%.2f times)\n",
                 kScale, sharp, enlarged, sharp / enlarged);
     EXPECT_GE(sharp, 1.3 * enlarged);
+
+    if (kScale != 2.0)
+        return;
+    // At 2x the logo (20 x 26, centred in the first button of 22 x 26) is the 2x file's pixels,
+    // where that file is opaque; the 1x file enlarged would differ along every edge inside it.
+    const QImage logo(ORVANE::iconPath(QStringLiteral("orvane@2x.png")));
+    ASSERT_EQ(logo.size(), QSize(40, 52));
+    int worst = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            const QRgb want = logo.pixel(x, y);
+            if (qAlpha(want) != 255)
+                continue;
+            const QRgb got = onScreen.pixel(2 + x, y);
+            worst = std::max({worst, std::abs(qRed(got) - qRed(want)),
+                              std::abs(qGreen(got) - qGreen(want)),
+                              std::abs(qBlue(got) - qBlue(want))});
+        }
+    }
+    EXPECT_LE(worst, 4) << "largest difference from the 2x logo";
 }
 
 TEST_F(HiDpiTest, TheCandidateWindowIsScaledAtTheCaretWithThe2xBackground) {
-    ASSERT_TRUE(serve());
-    auto* skin = new SkinFcitx();
     const QString skinDir = QStringLiteral(LUMO_SKINS_SOURCE_DIR "lumoime-default/");
-    ASSERT_TRUE(skin->loadSkin(skinDir));
-    ctrl->setLumoSkinBase(skin, 0);
-
-    KimpanelLookupTable table;
-    for (int i = 0; i < 5; ++i)
-        table.entries << KimpanelLookupTable::Entry{tenLabels().at(i), tenWords().at(i), {}};
-    ctrl->updateSpotRect(400, 300, 2, 20);  // device pixels, as fcitx sends it
-    ctrl->updatePreeditText(QStringLiteral("ni'hao"), {});
-    ctrl->showPreedit(true);
-    ctrl->updateLookupTable(table);
-    ctrl->showLookupTable(true);
-    ASSERT_TRUE(qtWaitUntil([&] { return top->isVisible() && top->size() == view->size(); }));
-
-    // Scaled with the screen, 10 device pixels below the caret.
-    ASSERT_TRUE(qtWaitUntil(
-        [&] {
-            const QRect x = xGeometry(*top);
-            return x.size() == QSize(device(top->width()), device(top->height())) &&
-                   near(x.x(), 400) && near(x.y(), 330);
-        },
-        2000))
-        << "logical " << top->width() << "x" << top->height() << ", X server "
-        << xGeometry(*top).width() << "x" << xGeometry(*top).height() << " at "
-        << xGeometry(*top).x() << "," << xGeometry(*top).y();
+    SkinBase* skin = showCandidates(skinDir);
+    ASSERT_TRUE(skin);
 
     if (kScale != 2.0)
         return;
@@ -198,4 +230,44 @@ TEST_F(HiDpiTest, TheCandidateWindowIsScaledAtTheCaretWithThe2xBackground) {
         },
         2000);
     EXPECT_LE(worst, 4) << "largest difference from the 2x image's corner";
+}
+
+// A skin with 1x images only (fcitx's own, a user's) is enlarged smoothly: a hard edge in its
+// background comes out with blended pixels beside it, not as nearest-neighbour steps of the two
+// colours alone.
+TEST_F(HiDpiTest, A1xOnlySkinIsEnlargedSmoothly) {
+    const std::string dir = lumo::test::makeTempDir("hidpi-skin");
+    const QString skinDir = QString::fromStdString(dir) + QLatin1Char('/');
+    QImage back(64, 48, QImage::Format_RGB32);
+    back.fill(Qt::white);
+    // Red left of x = 7 across the top border, a hard edge inside the left margin.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 7; ++x)
+            back.setPixel(x, y, qRgb(255, 0, 0));
+    ASSERT_TRUE(back.save(skinDir + QStringLiteral("input.png")));
+    QFile conf(skinDir + QStringLiteral("fcitx_skin.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(
+        "[SkinInputBar]\nBackImg=input.png\nMarginLeft=14\nMarginRight=14\n"
+        "MarginTop=10\nMarginBottom=12\n");
+    conf.close();
+    ASSERT_TRUE(showCandidates(skinDir));
+
+    // Along a row of the top border: red, then white, with blended pixels between.
+    const int row = device(3);
+    auto blended = [](QRgb p) { return qGreen(p) > 8 && qGreen(p) < 247; };
+    int between = 0;
+    qtWaitUntil(
+        [&] {
+            const QImage onScreen = xPixels(*top);
+            if (onScreen.width() < device(14) || onScreen.pixel(0, row) != qRgb(255, 0, 0))
+                return false;
+            between = 0;
+            for (int x = 0; x < device(14); ++x)
+                between += blended(onScreen.pixel(x, row)) ? 1 : 0;
+            return between > 0;
+        },
+        2000);
+    EXPECT_GT(between, 0) << "a hard step from red to white";
+    lumo::test::removeTree(dir);
 }

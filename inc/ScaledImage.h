@@ -1,11 +1,13 @@
 #pragma once
 // Product images on scaled screens. scripts/render-skins renders every image at 1x ("name.png")
 // and at 2x ("name@2x.png", twice the pixels for the same logical size) beside it. Qt takes the
-// 2x file by itself for QIcon, style sheet images and the Qt Quick scene's Image and BorderImage;
-// a pixmap loaded by file name is chosen here.
+// 2x file by itself for style sheet images and the Qt Quick scene's Image and BorderImage; the
+// pixmaps and icons loaded by file name are chosen here. (Qt's icons look for the 2x file too,
+// but between 1x and 2x, at 1.5x for one, Qt 6 enlarges the 1x file instead.)
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -28,6 +30,14 @@ inline QPixmap scaledPixmap(const QString& path) {
     if (file != path)
         pixmap.setDevicePixelRatio(2.0);
     return pixmap;
+}
+
+// The image `path` as an icon, drawn from its 2x file where a screen is scaled above 1x and made
+// smaller from it where the scale is below 2x.
+inline QIcon scaledIcon(const QString& path) {
+    if (imageForRatio(path, qGuiApp->devicePixelRatio()) == path)
+        return QIcon(path);
+    return QIcon(scaledPixmap(path));
 }
 
 }  // namespace ORVANE

@@ -43,9 +43,9 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
       m_drag(new FramelessDrag(this)) {
     ui->setupUi(this);
     ui->VicCloseBtn->setFixedSize(20, 20);
-    ui->VicRegBtn->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("key_voice.png"))));
+    ui->VicRegBtn->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("key_voice.png"))));
     ui->VicRegBtn->setIconSize(QSize(50, 50));
-    ui->VicMenuBtn->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("popup.png"))));
+    ui->VicMenuBtn->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("popup.png"))));
     QFont hintFont = ui->VicCtrlTextLabel->font();
     hintFont.setPixelSize(10);
     ui->VicCtrlTextLabel->setFont(hintFont);
@@ -106,7 +106,7 @@ void ZkVoiceDialog::markLanguage(QAction* entry) {
         a->setIcon(QIcon());
         a->setProperty("image", QVariant());
     }
-    entry->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("checked.png"))));
+    entry->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("checked.png"))));
     entry->setProperty("image", QStringLiteral("checked.png"));
 }
 

@@ -152,8 +152,9 @@ TEST(SkinImages, EachHasA2xFileOfTwiceItsSize) {
             const QImage twice(twin);
             ASSERT_FALSE(twice.isNull()) << name << ": no 2x file";
             EXPECT_EQ(twice.size(), image.size() * 2) << name;
-            if (info.suffix() == QLatin1String("gif"))
+            if (info.suffix() == QLatin1String("gif")) {
                 EXPECT_EQ(QMovie(twin).frameCount(), QMovie(info.filePath()).frameCount()) << name;
+            }
             ++checked;
         }
     }

@@ -2,8 +2,8 @@
 // Product images on scaled screens. scripts/render-skins renders every image at 1x ("name.png")
 // and at 2x ("name@2x.png", twice the pixels for the same logical size) beside it. Qt takes the
 // 2x file by itself for style sheet images and the Qt Quick scene's Image and BorderImage; the
-// pixmaps and icons loaded by file name are chosen here. (Qt's icons look for the 2x file too,
-// but between 1x and 2x, at 1.5x for one, Qt 6 enlarges the 1x file instead.)
+// pixmaps, icons and animations loaded by file name are chosen here. (Qt's icons look for the 2x
+// file too, but between 1x and 2x, at 1.5x for one, Qt 6 enlarges the 1x file instead.)
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,10 +22,17 @@ inline QString imageForRatio(const QString& path, qreal ratio) {
     return QFileInfo::exists(twin) ? twin : path;
 }
 
+// The file to read the image `path` from: its 2x file where a screen is scaled above 1x. Read
+// from a "@2x" file, images and an animation's frames come with a device pixel ratio of 2, so a
+// QMovie of it shows on a QLabel at the 1x animation's size.
+inline QString scaledImageFile(const QString& path) {
+    return imageForRatio(path, qGuiApp->devicePixelRatio());
+}
+
 // The image `path` as a pixmap of the 1x image's logical size, drawn from its 2x file where a
 // screen is scaled above 1x, so that it stays sharp there.
 inline QPixmap scaledPixmap(const QString& path) {
-    const QString file = imageForRatio(path, qGuiApp->devicePixelRatio());
+    const QString file = scaledImageFile(path);
     QPixmap pixmap(file);
     if (file != path)
         pixmap.setDevicePixelRatio(2.0);

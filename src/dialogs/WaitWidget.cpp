@@ -6,6 +6,7 @@
 
 #include "OrvaneCommon.h"
 #include "WindowPlacement.h"
+#include "ScaledImage.h"
 
 namespace {
 constexpr int kSide = 84;
@@ -14,7 +15,8 @@ constexpr int kSide = 84;
 WaitWidget::WaitWidget(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint | Qt::Dialog),
-      mMovie(new QMovie(ORVANE::iconPath(QStringLiteral("logining.gif")), QByteArray(), this)),
+      mMovie(new QMovie(ORVANE::scaledImageFile(ORVANE::iconPath(QStringLiteral("logining.gif"))),
+                        QByteArray(), this)),
       mLabel(new QLabel(this)) {
     setWindowOpacity(0.7);
     resize(kSide, kSide);

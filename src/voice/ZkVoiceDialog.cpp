@@ -62,7 +62,8 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
     // Bypassing the window manager, the window has to come back by itself when screens change.
     new ScreenRefit(this);
 
-    movie_ = new QMovie(ORVANE::iconPath(QStringLiteral("movie.gif")), QByteArray(), this);
+    movie_ = new QMovie(ORVANE::scaledImageFile(ORVANE::iconPath(QStringLiteral("movie.gif"))),
+                        QByteArray(), this);
     ui->VicCloseBtn->setStyleSheet(
         ORVANE::imageButtonStyle(QStringLiteral("close.png"), QStringLiteral("close_red.png")));
     m_tipWidget = std::make_unique<TipWidget>();

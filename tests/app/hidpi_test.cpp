@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QMovie>
 #include <QPixmap>
 #include <QScreen>
 
@@ -17,6 +19,7 @@
 #include "OrvaneCommon.h"
 #include "SkinFcitx.h"
 #include "TempDir.h"
+#include "WaitWidget.h"
 #include "TestDisplay.h"
 #include "XGeometry.h"
 #include "controller_fixture.h"
@@ -270,4 +273,41 @@ TEST_F(HiDpiTest, A1xOnlySkinIsEnlargedSmoothly) {
         2000);
     EXPECT_GT(between, 0) << "a hard step from red to white";
     lumo::test::removeTree(dir);
+}
+
+// The busy indicator's animation at the screen's scale: read from the 2x file and drawn at the
+// 1x animation's size, so that the window keeps its size and, at 2x, shows each frame's pixels.
+TEST_F(HiDpiTest, TheBusyAnimationIsDrawnFromThe2xFramesAtItsSize) {
+    if (!productSkinMissing.empty())
+        GTEST_SKIP() << productSkinMissing;
+    WaitWidget wait;
+    wait.showPos();
+    EXPECT_TRUE(wait.movie()->fileName().endsWith(QLatin1String("logining@2x.gif")))
+        << qPrintable(wait.movie()->fileName());
+    EXPECT_TRUE(
+        qtWaitUntil([&] { return xGeometry(wait).size() == QSize(device(84), device(84)); }, 2000))
+        << "X server has " << xGeometry(wait).width() << "x" << xGeometry(wait).height();
+    if (kScale != 2.0)
+        return;
+
+    QMovie reference(ORVANE::iconPath(QStringLiteral("logining@2x.gif")));
+    ASSERT_TRUE(reference.jumpToFrame(0));
+    const QImage want = reference.currentImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(want.size(), QSize(168, 168));
+    wait.movie()->setPaused(true);
+    ASSERT_TRUE(wait.movie()->jumpToFrame(0));
+    const QImage got = wait.label()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    for (int y = 0; y < want.height(); ++y) {
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb w = want.pixel(x, y);
+            if (qAlpha(w) != 255)
+                continue;
+            const QRgb g = got.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(g) - qRed(w)), std::abs(qGreen(g) - qGreen(w)),
+                              std::abs(qBlue(g) - qBlue(w))});
+        }
+    }
+    EXPECT_LE(worst, 4) << "largest difference from the 2x frame";
 }

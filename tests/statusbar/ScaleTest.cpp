@@ -5,8 +5,13 @@
 // and positions are read back from the X server, in device pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +19,7 @@
 #include "QtWait.h"
 #include "TestDisplay.h"
 #include "XGeometry.h"
+#include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
 #include "zkstatusdialog.h"
 
@@ -75,4 +81,48 @@ TEST(StatusBarScaleTest, TheBarAndTheVoiceWindowFollowTheDesktopScale) {
     EXPECT_TRUE(qtWaitUntil([&] { return scaledAt(*voice, voiceAt); }, 2000))
         << qPrintable(describe(*voice)) << ", expected " << device(voice->width()) << "x"
         << device(voice->height()) << " at " << voiceAt.x() << "," << voiceAt.y();
+}
+
+// Dragged far past an edge, the bar stops at it; the menu opened at the screen's bottom right
+// corner ends there. Both read back from the X server, in device pixels.
+TEST(StatusBarScaleTest, TheDragAndTheMenuStayOnTheScreen) {
+    ASSERT_TRUE(testDisplay.started) << "no X server";
+    zkstatusdialog bar(nullptr);
+    bar.show();
+    auto* logo = bar.findChild<QPushButton*>(QStringLiteral("ZkLogo"));
+    ASSERT_NE(logo, nullptr);
+    struct Case {
+        const char* name;
+        QPoint by;       // logical pixels
+        QPoint topLeft;  // device pixels
+    };
+    const Case cases[] = {
+        {"past the top left", {-5000, -5000}, {0, 0}},
+        {"past the bottom right",
+         {5000, 5000},
+         {kScreenWidth - device(198), kScreenHeight - device(26)}},
+    };
+    for (const Case& c : cases) {
+        bar.move(200, 200);
+        const QPoint from(3, 3);
+        QTest::mousePress(logo, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, from + c.by, logo->mapToGlobal(from + c.by),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(logo, &move);
+        QTest::mouseRelease(logo, Qt::LeftButton, Qt::NoModifier, from + c.by);
+        EXPECT_TRUE(qtWaitUntil([&] { return scaledAt(bar, c.topLeft); }, 2000))
+            << c.name << ": " << qPrintable(describe(bar)) << ", expected " << c.topLeft.x() << ","
+            << c.topLeft.y();
+    }
+
+    ZkMenu* menu = bar.statusMenu();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    menu->showPos(area.bottomRight() + QPoint(1, 1));
+    QMenu* m = menu->mainMenu();
+    ASSERT_TRUE(qtWaitUntil([&] { return m->isVisible(); }));
+    const QPoint menuAt(kScreenWidth - device(m->width()), kScreenHeight - device(m->height()));
+    EXPECT_TRUE(qtWaitUntil([&] { return scaledAt(*m, menuAt); }, 2000))
+        << qPrintable(describe(*m)) << ", expected " << device(m->width()) << "x"
+        << device(m->height()) << " at " << menuAt.x() << "," << menuAt.y();
+    m->hide();
 }

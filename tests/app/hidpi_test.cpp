@@ -13,13 +13,19 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <string>
 
 #include "OrvaneCommon.h"
 #include "SkinFcitx.h"
 #include "TempDir.h"
+#include "TestQtCompat.h"
+#include "TipWidget.h"
 #include "WaitWidget.h"
+#include "ZkAboutDialog.h"
+#include "ZkUserCbDialog.h"
 #include "TestDisplay.h"
 #include "XGeometry.h"
 #include "controller_fixture.h"
@@ -310,4 +316,32 @@ TEST_F(HiDpiTest, TheBusyAnimationIsDrawnFromThe2xFramesAtItsSize) {
         }
     }
     EXPECT_LE(worst, 4) << "largest difference from the 2x frame";
+}
+
+// The images that the dialogs load by file name into a label come from their 2x files, at the
+// 1x images' logical size.
+TEST_F(HiDpiTest, DialogImagesComeFromTheir2xFiles) {
+    if (!productSkinMissing.empty())
+        GTEST_SKIP() << productSkinMissing;
+    const std::string dir = lumo::test::makeTempDir("hidpi-dialogs");
+    const QString config = QString::fromStdString(dir) + QStringLiteral("/absent.ini");
+    struct Case {
+        const char* label;  // the label's object name
+        std::function<QWidget*()> make;
+        QSize logical;  // the 1x image's size
+    };
+    const Case cases[] = {
+        {"Yours", [&] { return new ZkAboutDialog(nullptr, config); }, {100, 100}},
+        {"ZkLogoLabel", [&] { return new ZkUserCbDialog(nullptr, config); }, {20, 20}},
+        {"label", [] { return new TipWidget(); }, {20, 20}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> window(c.make());
+        const auto* label = window->findChild<QLabel*>(QLatin1String(c.label));
+        ASSERT_NE(label, nullptr) << c.label;
+        const QPixmap pixmap = lumo::test::labelPixmap(*label);
+        EXPECT_EQ(pixmap.devicePixelRatio(), 2.0) << c.label;
+        EXPECT_EQ(pixmap.size(), c.logical * 2) << c.label;
+    }
+    lumo::test::removeTree(dir);
 }

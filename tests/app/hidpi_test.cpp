@@ -169,16 +169,16 @@ TEST_F(HiDpiTest, TheStatusBarIsDrawnFromThe2xImages) {
     const QSize size(device(198), device(26));
     ASSERT_TRUE(qtWaitUntil([&] { return xGeometry(bar).size() == size; }, 2000));
     ASSERT_TRUE(qtWaitUntil([&] { return xPixels(bar).size() == size; }, 2000));
-    // The first frame may still be on its way to the server.
+    // Until the X server shows what the bar paints (the first frame may be on its way).
+    const QImage painted = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(painted.size(), size);
     QImage onScreen;
-    qtWaitUntil(
+    ASSERT_TRUE(qtWaitUntil(
         [&] {
-            const QImage now = xPixels(bar);
-            const bool same = now == onScreen;
-            onScreen = now;
-            return same;
+            onScreen = xPixels(bar);
+            return onScreen == painted;
         },
-        500);
+        2000));
     const double sharp = sharpness(onScreen);
     const double enlarged = sharpness(enlargedFrom1x(bar, size));
     std::printf("status bar at %.2fx: sharpness %.3f, the 1x bar enlarged %.3f (%.2f times)\n",

@@ -20,6 +20,7 @@
 
 #include "OrvaneCommon.h"
 #include "SkinFcitx.h"
+#include "SureDialog.h"
 #include "TempDir.h"
 #include "TestQtCompat.h"
 #include "TipWidget.h"
@@ -114,6 +115,27 @@ QImage enlargedFrom1x(QWidget& w, const QSize& size) {
     return oneX.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The largest difference of a colour channel between `want` and `got` at `offset` in it, over
+// the pixels of `want` where it is opaque, or over all of them (colours without alpha, as the X
+// server keeps them) when `everyPixel`; 256 when `got` is too small to hold `want` there.
+int largestDifference(const QImage& got, const QImage& want, QPoint offset = {},
+                      bool everyPixel = false) {
+    if (!got.rect().contains(QRect(offset, want.size())))
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < want.height(); ++y) {
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb w = want.pixel(x, y);
+            if (!everyPixel && qAlpha(w) != 255)
+                continue;
+            const QRgb g = got.pixel(offset.x() + x, offset.y() + y);
+            worst = std::max({worst, std::abs(qRed(g) - qRed(w)), std::abs(qGreen(g) - qGreen(w)),
+                              std::abs(qBlue(g) - qBlue(w))});
+        }
+    }
+    return worst;
+}
+
 }  // namespace
 
 class HiDpiTest : public ControllerFixture {
@@ -191,18 +213,7 @@ TEST_F(HiDpiTest, TheStatusBarIsDrawnFromThe2xImages) {
     // where that file is opaque; the 1x file enlarged would differ along every edge inside it.
     const QImage logo(ORVANE::iconPath(QStringLiteral("orvane@2x.png")));
     ASSERT_EQ(logo.size(), QSize(40, 52));
-    int worst = 0;
-    for (int y = 0; y < logo.height(); ++y) {
-        for (int x = 0; x < logo.width(); ++x) {
-            const QRgb want = logo.pixel(x, y);
-            if (qAlpha(want) != 255)
-                continue;
-            const QRgb got = onScreen.pixel(2 + x, y);
-            worst = std::max({worst, std::abs(qRed(got) - qRed(want)),
-                              std::abs(qGreen(got) - qGreen(want)),
-                              std::abs(qBlue(got) - qBlue(want))});
-        }
-    }
+    const int worst = largestDifference(onScreen, logo, QPoint(2, 0));
     EXPECT_LE(worst, 4) << "largest difference from the 2x logo";
 }
 
@@ -217,24 +228,11 @@ TEST_F(HiDpiTest, TheCandidateWindowIsScaledAtTheCaretWithThe2xBackground) {
     // is the 2x image's own corner pixel for pixel; the 1x image enlarged would blur it.
     const QImage twice = QImage(skinDir + "input@2x.png").convertToFormat(QImage::Format_ARGB32);
     const QRect corner(0, 0, 2 * skin->marginLeft(), 2 * skin->marginTop());
-    QImage onScreen;
+    const QImage twiceCorner = twice.copy(corner);
     int worst = 256;
     qtWaitUntil(
         [&] {
-            onScreen = xPixels(*top);
-            if (onScreen.width() < corner.width() || onScreen.height() < corner.height())
-                return false;
-            worst = 0;
-            for (int y = 0; y < corner.height(); ++y) {
-                for (int x = 0; x < corner.width(); ++x) {
-                    // Colours compared without alpha, as the X server keeps them.
-                    const QRgb want = twice.pixel(x, y);
-                    const QRgb got = onScreen.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(got) - qRed(want)),
-                                      std::abs(qGreen(got) - qGreen(want)),
-                                      std::abs(qBlue(got) - qBlue(want))});
-                }
-            }
+            worst = largestDifference(xPixels(*top), twiceCorner, {}, true);
             return worst <= 4;
         },
         2000);
@@ -304,17 +302,7 @@ TEST_F(HiDpiTest, TheBusyAnimationIsDrawnFromThe2xFramesAtItsSize) {
     ASSERT_TRUE(wait.movie()->jumpToFrame(0));
     const QImage got = wait.label()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(got.size(), want.size());
-    int worst = 0;
-    for (int y = 0; y < want.height(); ++y) {
-        for (int x = 0; x < want.width(); ++x) {
-            const QRgb w = want.pixel(x, y);
-            if (qAlpha(w) != 255)
-                continue;
-            const QRgb g = got.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(g) - qRed(w)), std::abs(qGreen(g) - qGreen(w)),
-                              std::abs(qBlue(g) - qBlue(w))});
-        }
-    }
+    const int worst = largestDifference(got, want);
     EXPECT_LE(worst, 4) << "largest difference from the 2x frame";
 }
 
@@ -344,4 +332,21 @@ TEST_F(HiDpiTest, DialogImagesComeFromTheir2xFiles) {
         EXPECT_EQ(pixmap.size(), c.logical * 2) << c.label;
     }
     lumo::test::removeTree(dir);
+}
+
+// A style sheet's image (the confirmation box's warning sign, a border-image) is the 2x file's
+// pixels at 2x.
+TEST_F(HiDpiTest, StyleSheetImagesComeFromTheir2xFiles) {
+    if (!productSkinMissing.empty())
+        GTEST_SKIP() << productSkinMissing;
+    if (kScale != 2.0)
+        GTEST_SKIP() << "compared pixel for pixel at 2x only";
+    SureDialog sure;
+    auto* sign = sure.findChild<QLabel*>(QStringLiteral("label_2"));
+    ASSERT_NE(sign, nullptr);
+    const QImage want = QImage(ORVANE::iconPath(QStringLiteral("warn@2x.png")))
+                            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(want.size(), sign->size() * 2);
+    const QImage got = sign->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LE(largestDifference(got, want), 4) << "largest difference from the 2x warning sign";
 }

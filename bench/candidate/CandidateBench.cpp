@@ -6,12 +6,12 @@
 //                               batches updates behind a short timer)
 //   BusTransit                  reference: a one-flag signal from the peer to the agent
 // Each reports median and p99 in ms and as ratios to the reference's median; the window wears
-// the product skin. UpdateLookupTable/painted also reports the panel's own share: from the
-// signal's delivery to the agent on the GUI thread to the painted image, in wall-clock and in
-// the thread's CPU time. The rest is the bus (the daemon, Qt's bus thread): on a shared machine
-// its tail is mostly time those processes and threads wait for a core.
-// Then the resident memory of the panel with its window shown and of a bare QQuickWidget
-// showing one text item, each in a fresh process, and their ratio.
+// the product skin, at the scale QT_SCALE_FACTOR gives (1 unless set). UpdateLookupTable/painted
+// also reports the panel's own share: from the signal's delivery to the agent on the GUI thread
+// to the painted image, in wall-clock and in the thread's CPU time. The rest is the bus (the
+// daemon, Qt's bus thread): on a shared machine its tail is mostly time those processes and threads
+// wait for a core. Then the resident memory of the panel with its window shown and of a bare
+// QQuickWidget showing one text item, each in a fresh process, and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include "MainModel.h"
 #include "PanelAgent.h"
 #include "PanelBenchSession.h"
+#include "QtCompat.h"
 #include "QtWait.h"
 #include "TopLevel.h"
 #include "QuickCompat.h"
@@ -335,6 +336,9 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     int qtArgc = 1;
+    // Scaled as the panel is: QT_SCALE_FACTOR=2 gives the window of a 2x desktop, with four
+    // times the pixels to render and the skin's 2x images.
+    QtCompat::followDesktopScale();
     QApplication app(qtArgc, argv);
     {
         Panel panel;

@@ -13,6 +13,7 @@
 #include "ImeGrpcClientMgrI.h"
 #include "MainController.h"
 #include "Lumo_Log.h"
+#include "QtCompat.h"
 #include "Startup.h"
 
 int main(int argc, char* argv[]) {
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     QTranslator translator;
     loadTranslation(translator);
 
+    QtCompat::followDesktopScale();
     QApplication app(argc, argv);
     app.installTranslator(&translator);
     QApplication::setApplicationName("lumoime-revidada");

@@ -13,6 +13,7 @@
 #include "ProgramLauncher.h"
 #include "WindowPlacement.h"
 #include "QtCompat.h"
+#include "ScaledImage.h"
 
 TipWidget::TipWidget(QWidget* parent)
     : QWidget(parent,
@@ -46,7 +47,7 @@ void TipWidget::initalizeControls() {
     gridLayout->setContentsMargins(5, 1, 0, 0);
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("label"));
-    label->setPixmap(QPixmap(ORVANE::iconPath(QStringLiteral("usercb-logo.png"))));
+    label->setPixmap(ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("usercb-logo.png"))));
     label->setAlignment(Qt::AlignCenter);
     gridLayout->addWidget(label, 0, 0);
     label_2 = new QLabel(this);

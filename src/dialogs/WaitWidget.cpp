@@ -6,6 +6,7 @@
 
 #include "OrvaneCommon.h"
 #include "WindowPlacement.h"
+#include "ScaledImage.h"
 
 namespace {
 constexpr int kSide = 84;
@@ -17,7 +18,7 @@ WaitWidget::WaitWidget(QWidget* parent)
 WaitWidget::WaitWidget(QWidget* parent, const QString& animation)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint | Qt::Dialog),
-      mMovie(new QMovie(animation, QByteArray(), this)),
+      mMovie(new QMovie(ORVANE::scaledImageFile(animation), QByteArray(), this)),
       mLabel(new QLabel(this)) {
     setWindowOpacity(0.7);
     resize(kSide, kSide);

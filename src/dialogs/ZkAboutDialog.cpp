@@ -11,6 +11,7 @@
 #include "WindowPlacement.h"
 #include "ui_ZkAboutDialog.h"
 #include "QtCompat.h"
+#include "ScaledImage.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ ZkAboutDialog::ZkAboutDialog(QWidget* parent, const QString& configFile)
         ORVANE::imageButtonStyle(QStringLiteral("minialize.png"), QStringLiteral("minialize.png")));
     ui->toolButton_close->setStyleSheet(
         ORVANE::imageButtonStyle(QStringLiteral("close.png"), QStringLiteral("close_red.png")));
-    ui->Yours->setPixmap(QPixmap(ORVANE::iconPath(QStringLiteral("logo-big.png"))));
+    ui->Yours->setPixmap(ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("logo-big.png"))));
 
     readConfig(configFile);
 
@@ -135,7 +136,10 @@ void ZkAboutDialog::cancelAboutDialog() {
 
 void ZkAboutDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(rect(), QPixmap(ORVANE::iconPath(QStringLiteral("about_background.png"))));
+    // Smooth where the screen's scale is no whole multiple of the image's.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(
+        rect(), ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("about_background.png"))));
     const QColor band(239, 242, 247);
     painter.setPen(band);
     painter.setBrush(band);

@@ -15,6 +15,7 @@
 #include "WaitWidget.h"
 #include "ui_ZkUserCbDialog.h"
 #include "QtCompat.h"
+#include "ScaledImage.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ ZkUserCbDialog::ZkUserCbDialog(QWidget* parent, const QString& configFile, const
         ORVANE::imageButtonStyle(QStringLiteral("minialize.png"), QStringLiteral("minialize.png")));
     ui->ProblemCancelBtn->setStyleSheet(
         ORVANE::imageButtonStyle(QStringLiteral("close.png"), QStringLiteral("close_red.png")));
-    ui->ZkLogoLabel->setPixmap(QPixmap(ORVANE::iconPath(QStringLiteral("usercb-logo.png"))));
+    ui->ZkLogoLabel->setPixmap(
+        ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("usercb-logo.png"))));
     ui->AddAppendixBtn->setStyleSheet(kAppendixStyle);
 
     QFont title(QStringLiteral("Noto Sans CJK SC Bold"));

@@ -9,6 +9,7 @@
 #include "WindowPlacement.h"
 #include "ZkAboutDialog.h"
 #include "ZkUserCbDialog.h"
+#include "ScaledImage.h"
 
 using namespace ORVANE;
 
@@ -157,7 +158,7 @@ QString ZkMenu::imageFor(int data, bool active) const {
 }
 
 void ZkMenu::setImage(QAction* entry, const QString& image) {
-    entry->setIcon(QIcon(iconPath(image)));
+    entry->setIcon(ORVANE::scaledIcon(iconPath(image)));
     // The file name stays readable beside the icon, which does not keep it.
     entry->setProperty("image", image);
 }

@@ -17,6 +17,7 @@
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
 #include "ui_zkstatusdialog.h"
+#include "ScaledImage.h"
 
 using namespace ORVANE;
 
@@ -63,7 +64,7 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
         b->setAttribute(Qt::WA_Hover);
     }
     ui->ZkLogo->setIconSize(kLogoIconSize);
-    ui->ZkLogo->setIcon(QIcon(iconPath(QStringLiteral("orvane.png"))));
+    ui->ZkLogo->setIcon(ORVANE::scaledIcon(iconPath(QStringLiteral("orvane.png"))));
     ui->ZkLogo->setProperty("image", QStringLiteral("orvane.png"));
 
     voice_dialog = std::make_unique<ZkVoiceDialog>(nullptr);
@@ -396,7 +397,7 @@ void zkstatusdialog::paintStatusBarControl(const QWidget* hovered) {
     for (QPushButton* b : stateButtons()) {
         const QString image = imageFor(b, b == hovered && b->isEnabled());
         b->setIconSize(kIconSize);
-        b->setIcon(QIcon(iconPath(image)));
+        b->setIcon(ORVANE::scaledIcon(iconPath(image)));
         // The file name stays readable beside the icon, which does not keep it.
         b->setProperty("image", image);
     }

@@ -15,6 +15,7 @@
 #include "ScreenRefit.h"
 #include "TipWidget.h"
 #include "ui_ZkVoiceDialog.h"
+#include "ScaledImage.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
       m_drag(new FramelessDrag(this)) {
     ui->setupUi(this);
     ui->VicCloseBtn->setFixedSize(20, 20);
-    ui->VicRegBtn->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("key_voice.png"))));
+    ui->VicRegBtn->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("key_voice.png"))));
     ui->VicRegBtn->setIconSize(QSize(50, 50));
-    ui->VicMenuBtn->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("popup.png"))));
+    ui->VicMenuBtn->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("popup.png"))));
     QFont hintFont = ui->VicCtrlTextLabel->font();
     hintFont.setPixelSize(10);
     ui->VicCtrlTextLabel->setFont(hintFont);
@@ -61,7 +62,8 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
     // Bypassing the window manager, the window has to come back by itself when screens change.
     new ScreenRefit(this);
 
-    movie_ = new QMovie(ORVANE::iconPath(QStringLiteral("movie.gif")), QByteArray(), this);
+    movie_ = new QMovie(ORVANE::scaledImageFile(ORVANE::iconPath(QStringLiteral("movie.gif"))),
+                        QByteArray(), this);
     ui->VicCloseBtn->setStyleSheet(
         ORVANE::imageButtonStyle(QStringLiteral("close.png"), QStringLiteral("close_red.png")));
     m_tipWidget = std::make_unique<TipWidget>();
@@ -105,7 +107,7 @@ void ZkVoiceDialog::markLanguage(QAction* entry) {
         a->setIcon(QIcon());
         a->setProperty("image", QVariant());
     }
-    entry->setIcon(QIcon(ORVANE::iconPath(QStringLiteral("checked.png"))));
+    entry->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("checked.png"))));
     entry->setProperty("image", QStringLiteral("checked.png"));
 }
 
@@ -300,6 +302,8 @@ void ZkVoiceDialog::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
     painter.drawRect(0, 0, width(), height());
-    const QPixmap background(ORVANE::iconPath(QStringLiteral("vicreg_background.png")));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap background =
+        ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("vicreg_background.png")));
     painter.drawPixmap(0, 0, background);
 }

@@ -1,6 +1,7 @@
-// Placement while Qt scales for a high-DPI screen (QT_SCALE_FACTOR = LUMO_SCALE_FACTOR): fcitx
-// reports the text cursor in X11 device pixels, so the window must land at the same device
-// position whatever the scale. Positions are read back from the X server.
+// Placement while Qt scales for a high-DPI screen, told either by QT_SCALE_FACTOR
+// (LUMO_SCALE_FACTOR) or, as desktops do, by Xft.dpi in the X server's resources
+// (LUMO_XFT_DPI): fcitx reports the text cursor in X11 device pixels, so the window must land at
+// the same device position whatever the scale. Positions are read back from the X server.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -21,9 +22,13 @@ namespace {
 
 using lumo::test::qtWaitUntil;
 
+#ifdef LUMO_XFT_DPI
+constexpr double kScale = LUMO_XFT_DPI / 96.0;
+lumo::test::TestDisplay testDisplay("1920x1080x24", LUMO_XFT_DPI);
+#else
 constexpr double kScale = LUMO_SCALE_FACTOR;
-
 lumo::test::TestDisplay testDisplay("1920x1080x24");
+#endif
 
 // The scale, like the X server, has to be set before the shared test main creates the
 // QApplication.
@@ -31,7 +36,11 @@ struct TestScale {
     TestScale() {
         if (!testDisplay.started)
             return;
+#ifdef LUMO_XFT_DPI
+        unsetenv("QT_SCALE_FACTOR");
+#else
         setenv("QT_SCALE_FACTOR", std::to_string(kScale).c_str(), 1);
+#endif
         unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
         unsetenv("QT_SCREEN_SCALE_FACTORS");
     }
@@ -121,9 +130,8 @@ TEST_F(ScaledPlacementTest, BeforeAnySpotTheWindowOpensBelowThePointerAtAnyScale
                    std::abs(p.y() - expected.y()) <= slack;
         },
         2000);
-    EXPECT_TRUE(placed) << "expected " << expected.x() << "," << expected.y()
-                        << ", X server has " << xPosition(window).x() << ","
-                        << xPosition(window).y();
+    EXPECT_TRUE(placed) << "expected " << expected.x() << "," << expected.y() << ", X server has "
+                        << xPosition(window).x() << "," << xPosition(window).y();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 // A 1280x800 screen whose bottom 40 pixels hold the desktop's panel.
-lumo::test::TestDisplay testDisplay("1280x800x24", 40);
+lumo::test::TestDisplay testDisplay("1280x800x24", 0, 40);
 const QRect kFreeArea(0, 0, 1280, 760);
 
 // Each window as the panel opens it; the answer is its geometry while it is on screen.

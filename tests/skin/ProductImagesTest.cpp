@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <iterator>
+
 namespace {
 
 const QString kSkin = QStringLiteral(LUMO_SKINS_SOURCE_DIR "lumoime-default/");
@@ -130,5 +132,33 @@ TEST_P(ProductSkinImages, ThereAtTheSizeShownAndRenderedFromItsSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProductSkinImages, ::testing::ValuesIn(kImages));
+
+// Every image of every skin drawn here, the product skin's and the general skin's, has a 2x file
+// beside it for scaled screens ("name@2x.png" beside "name.png"): twice as wide and as high, and
+// for an animation as many frames.
+TEST(SkinImages, EachHasA2xFileOfTwiceItsSize) {
+    const QDir skins(QStringLiteral(LUMO_SKINS_SOURCE_DIR));
+    int checked = 0;
+    for (const QString& skin : skins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir dir(skins.filePath(skin));
+        for (const QFileInfo& info :
+             dir.entryInfoList({QStringLiteral("*.png"), QStringLiteral("*.gif")}, QDir::Files)) {
+            if (info.completeBaseName().endsWith(QLatin1String("@2x")))
+                continue;
+            const QString twin =
+                dir.filePath(info.completeBaseName() + QStringLiteral("@2x.") + info.suffix());
+            const std::string name = (skin + QLatin1Char('/') + info.fileName()).toStdString();
+            const QImage image(info.filePath());
+            const QImage twice(twin);
+            ASSERT_FALSE(twice.isNull()) << name << ": no 2x file";
+            EXPECT_EQ(twice.size(), image.size() * 2) << name;
+            if (info.suffix() == QLatin1String("gif")) {
+                EXPECT_EQ(QMovie(twin).frameCount(), QMovie(info.filePath()).frameCount()) << name;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, int(std::size(kImages)));
+}
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Takes pictures of the candidate window with a ten-candidate page, horizontal and vertical,
 // near the middle and near the bottom of the screen, in the product skin or in the skin
 // directory given with --skin (then only the two middle pictures, named after --label); with
-// --live the page fcitx brings up (--live-client: a real client shows its own text); with --windows the status bar, its menu, the voice window and
-// the dialogs (see WindowShots.h). Needs an X server (see take-screenshots).
+// --live the page fcitx brings up (--live-client: a real client shows its own text); with --windows
+// the status bar, its menu, the voice window and the dialogs (see WindowShots.h); with --hidpi the
+// candidate window and the status bar at the desktop's scale, named after --label (see
+// HiDpiShots.h). Needs an X server (see take-screenshots).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,9 +14,11 @@
 
 #include "Backdrop.h"
 #include "EngineStandIn.h"
+#include "HiDpiShots.h"
 #include "KimpanelLookupTable.h"
 #include "MainController.h"
 #include "MainModel.h"
+#include "QtCompat.h"
 #include "Settle.h"
 #include "SkinFcitx.h"
 #include "TopLevel.h"
@@ -80,11 +84,14 @@ int live(MainController* ctrl, TopLevel* top, Backdrop& backdrop, const QString&
 }
 
 int main(int argc, char** argv) {
+    // At the desktop's scale, as the panel is.
+    QtCompat::followDesktopScale();
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool realClient = args.removeAll(QStringLiteral("--live-client")) > 0;
     const bool liveMode = args.removeAll(QStringLiteral("--live")) > 0 || realClient;
     const bool windowsMode = args.removeAll(QStringLiteral("--windows")) > 0;
+    const bool hiDpiMode = args.removeAll(QStringLiteral("--hidpi")) > 0;
     QString skinDir = QStringLiteral(LUMO_PRODUCT_SKIN_DIR);
     QString skinName;
     for (int i = 0; i + 1 < args.size();) {
@@ -116,6 +123,11 @@ int main(int argc, char** argv) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->geometry();
 
+    if (hiDpiMode) {
+        const int failures = shootHiDpi(ctrl, top, outDir, skinName);
+        delete ctrl;
+        return failures ? 1 : 0;
+    }
     if (windowsMode) {
         const int failures = shootWindows(ctrl, outDir);
         delete ctrl;

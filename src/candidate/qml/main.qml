@@ -235,6 +235,8 @@ Rectangle {
         anchors.fill: parent
         visible: mainModel.showPreedit || mainModel.showLookupTable
         source: mainSkin.inputBackImg
+        // A skin with 1x images only is enlarged on a scaled screen: blended, never in steps.
+        smooth: true
         border.left: mainSkin.marginLeft
         border.top: mainSkin.marginTop
         border.right: mainSkin.marginRight
@@ -249,6 +251,7 @@ Rectangle {
         anchors.fill: parent
         visible: mainWindow.tipsOnly
         source: mainSkin.tipsImg
+        smooth: true
         border.left: 10
         border.top: 10
         border.right: 10
@@ -367,6 +370,7 @@ Rectangle {
         objectName: "prev_page"
         visible: mainModel.hasPrev || mainModel.hasNext
         source: mainSkin.backArrowImg
+        smooth: true
         opacity: mainModel.hasPrev ? 1 : 0.5
 
         MouseArea {
@@ -384,6 +388,7 @@ Rectangle {
         objectName: "next_page"
         visible: mainModel.hasPrev || mainModel.hasNext
         source: mainSkin.forwardArrowImg
+        smooth: true
         opacity: mainModel.hasNext ? 1 : 0.5
 
         MouseArea {

@@ -6,7 +6,9 @@
 // Each word's letters are typed one by one and timed; Escape after each word clears the input
 // and is not timed. Before every key the screen must have been quiet (no damage outside the
 // client) for a while, so that a key is never charged with the drawing of the one before.
-// Prints "key <letter> <ms>" per timed key, or "key <letter> none" when nothing changed.
+// Prints "key <letter> <ms> <t0>" per timed key, or "key <letter> none <t0>" when nothing
+// changed; t0 is when the key was sent, in milliseconds of CLOCK_MONOTONIC, for matching the
+// key with timestamps taken elsewhere on the machine.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
@@ -133,9 +135,9 @@ int main(int argc, char** argv) {
             XTestFakeKeyEvent(dpy, code, False, CurrentTime);
             XFlush(dpy);
             if (seen)
-                std::printf("key %c %.3f\n", c, t1 - t0);
+                std::printf("key %c %.3f %.3f\n", c, t1 - t0, t0);
             else
-                std::printf("key %c none\n", c);
+                std::printf("key %c none %.3f\n", c, t0);
             std::fflush(stdout);
         }
         tap(dpy, XK_Escape);

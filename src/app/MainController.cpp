@@ -21,6 +21,7 @@
 #include "PanelAgent.h"
 #include "PanelSettings.h"
 #include "PanelSettingsWriter.h"
+#include "ScenePresenter.h"
 #include "SkinBase.h"
 #include "SystemTrayMenu.h"
 #include "TopLevel.h"
@@ -119,6 +120,15 @@ void MainController::init() {
     mView->setAttribute(Qt::WA_AlwaysStackOnTop);
     mView->setAttribute(Qt::WA_TranslucentBackground);
     mView->setClearColor(Qt::transparent);
+
+    // What fcitx sends for a key reaches the screen as one frame once it is all handled.
+    auto* presenter = new ScenePresenter(mView, mTopLevel, this);
+    for (auto changed : {&MainModel::inputStringChanged, &MainModel::tipsStringChanged,
+                         &MainModel::candidateWordsChanged, &MainModel::hasPrevChanged,
+                         &MainModel::hasNextChanged, &MainModel::highLightChanged,
+                         &MainModel::isHorizontalChanged, &MainModel::showTipsChanged,
+                         &MainModel::showPreeditChanged, &MainModel::showLookupTableChanged})
+        connect(mModel, changed, presenter, &ScenePresenter::request);
 
     QQmlContext* context = mView->rootContext();
     context->setContextProperty(QStringLiteral("mainCtrl"), this);

@@ -315,7 +315,10 @@ void MainController::updateLookupTableFull(const KimpanelLookupTable& lookupTabl
         // The read accessors now answer from the other set: let every binding read again.
         mActiveSkin->reloadSkin();
     }
-    mModel->setHighLight(cursor);
+    // Every candidate's text is drawn with the highlight in it: setting an unchanged one would
+    // make the scene compose each of them once more just before the new page does it again.
+    if (mModel->highLight() != cursor)
+        mModel->setHighLight(cursor);
     updateLookupTable(mlookup_table);
 }
 

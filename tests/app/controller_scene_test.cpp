@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -221,6 +222,23 @@ TEST_F(SceneTest, HighlightedCandidateTakesTheFirstCandidateColour) {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(candidate(i)->property("text").toString().contains(
             QStringLiteral("color='#00a000'>") + tenWords().at(i)));
+}
+
+// A page typically keeps its highlight on the first candidate: the scene then composes each
+// candidate's text once for the new page, and again only where the highlight moved.
+TEST_F(SceneTest, ANewPageComposesEachCandidateOnce) {
+    installSkin();
+    ctrl->updateLookupTableFull(page(3), 0, 2);
+    ctrl->showLookupTable(true);
+    ASSERT_NE(candidate(2), nullptr);
+    QSignalSpy highlight(model, &MainModel::highLightChanged);
+    QSignalSpy words(model, &MainModel::candidateWordsChanged);
+    ctrl->updateLookupTableFull(page(3), 0, 2);
+    EXPECT_EQ(highlight.count() + words.count(), 1);
+    ctrl->updateLookupTableFull(page(3), 2, 2);
+    EXPECT_EQ(highlight.count(), 1);
+    EXPECT_TRUE(candidate(2)->property("text").toString().contains(tenWords().at(2)));
+    EXPECT_EQ(model->highLight(), 2);
 }
 
 TEST_F(SceneTest, ClickingACandidateSelectsItOnTheBus) {

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QResizeEvent>
+#include <QSGRendererInterface>
 #include <QtMath>
 
 ScenePresenter::ScenePresenter(QQuickWidget* view, QWidget* window, QObject* parent)
@@ -19,6 +21,11 @@ void ScenePresenter::request() {
 void ScenePresenter::present() {
     mPending = false;
     if (!mView || !mWindow || !mWindow->isVisible())
+        return;
+    // Another scene graph (a GL one, chosen with QT_QUICK_BACKEND) keeps QQuickWidget's own
+    // schedule: only the software one is known to render on a resize.
+    const QSGRendererInterface* renderer = mView->quickWindow()->rendererInterface();
+    if (!renderer || renderer->graphicsApi() != QSGRendererInterface::Software)
         return;
     // The size the scene asks for is taken first, so that the frame is drawn at its final size
     // rather than clipped to the old one; resizing renders it.

@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QMouseEvent>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -239,6 +240,24 @@ TEST_F(SceneTest, ANewPageComposesEachCandidateOnce) {
     EXPECT_EQ(highlight.count(), 1);
     EXPECT_TRUE(candidate(2)->property("text").toString().contains(tenWords().at(2)));
     EXPECT_EQ(model->highLight(), 2);
+}
+
+// What fcitx sends for a key is drawn as one frame as soon as it is handled, without waiting
+// for QQuickWidget's own timer (which only the event loop's timers would fire).
+TEST_F(SceneTest, AKeysUpdatesAreDrawnAsOneFrameOnceHandled) {
+    installSkin();
+    showPage(page(3));
+    int frames = 0;
+    QObject::connect(
+        view->quickWindow(), &QQuickWindow::afterRendering, view, [&] { ++frames; },
+        Qt::DirectConnection);
+    ctrl->updateLookupTableFull(page(4), 1, 2);
+    ctrl->updatePreeditText(QStringLiteral("ni'hao'a"), {});
+    ctrl->updatePreeditCaret(8);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(view->size(), root()->size().toSize());
+    EXPECT_EQ(top->size(), view->size());
 }
 
 TEST_F(SceneTest, ClickingACandidateSelectsItOnTheBus) {

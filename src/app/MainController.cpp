@@ -21,6 +21,7 @@
 #include "PanelAgent.h"
 #include "PanelSettings.h"
 #include "PanelSettingsWriter.h"
+#include "ScenePresenter.h"
 #include "SkinBase.h"
 #include "SystemTrayMenu.h"
 #include "TopLevel.h"
@@ -119,6 +120,15 @@ void MainController::init() {
     mView->setAttribute(Qt::WA_AlwaysStackOnTop);
     mView->setAttribute(Qt::WA_TranslucentBackground);
     mView->setClearColor(Qt::transparent);
+
+    // What fcitx sends for a key reaches the screen as one frame once it is all handled.
+    auto* presenter = new ScenePresenter(mView, mTopLevel, this);
+    for (auto changed : {&MainModel::inputStringChanged, &MainModel::tipsStringChanged,
+                         &MainModel::candidateWordsChanged, &MainModel::hasPrevChanged,
+                         &MainModel::hasNextChanged, &MainModel::highLightChanged,
+                         &MainModel::isHorizontalChanged, &MainModel::showTipsChanged,
+                         &MainModel::showPreeditChanged, &MainModel::showLookupTableChanged})
+        connect(mModel, changed, presenter, &ScenePresenter::request);
 
     QQmlContext* context = mView->rootContext();
     context->setContextProperty(QStringLiteral("mainCtrl"), this);
@@ -309,7 +319,10 @@ void MainController::updateLookupTableFull(const KimpanelLookupTable& lookupTabl
         // The read accessors now answer from the other set: let every binding read again.
         mActiveSkin->reloadSkin();
     }
-    mModel->setHighLight(cursor);
+    // Every candidate's text is drawn with the highlight in it: setting an unchanged one would
+    // make the scene compose each of them once more just before the new page does it again.
+    if (mModel->highLight() != cursor)
+        mModel->setHighLight(cursor);
     updateLookupTable(mlookup_table);
 }
 

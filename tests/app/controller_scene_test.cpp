@@ -1,5 +1,7 @@
 #include <QImage>
 #include <QMouseEvent>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -224,6 +226,41 @@ TEST_F(SceneTest, HighlightedCandidateTakesTheFirstCandidateColour) {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(candidate(i)->property("text").toString().contains(
             QStringLiteral("color='#00a000'>") + tenWords().at(i)));
+}
+
+// A page typically keeps its highlight on the first candidate: the scene then composes each
+// candidate's text once for the new page, and again only where the highlight moved.
+TEST_F(SceneTest, ANewPageComposesEachCandidateOnce) {
+    installSkin();
+    ctrl->updateLookupTableFull(page(3), 0, 2);
+    ctrl->showLookupTable(true);
+    ASSERT_NE(candidate(2), nullptr);
+    QSignalSpy highlight(model, &MainModel::highLightChanged);
+    QSignalSpy words(model, &MainModel::candidateWordsChanged);
+    ctrl->updateLookupTableFull(page(3), 0, 2);
+    EXPECT_EQ(highlight.count() + words.count(), 1);
+    ctrl->updateLookupTableFull(page(3), 2, 2);
+    EXPECT_EQ(highlight.count(), 1);
+    EXPECT_TRUE(candidate(2)->property("text").toString().contains(tenWords().at(2)));
+    EXPECT_EQ(model->highLight(), 2);
+}
+
+// What fcitx sends for a key is drawn as one frame as soon as it is handled, without waiting
+// for QQuickWidget's own timer (which only the event loop's timers would fire).
+TEST_F(SceneTest, AKeysUpdatesAreDrawnAsOneFrameOnceHandled) {
+    installSkin();
+    showPage(page(3));
+    int frames = 0;
+    QObject::connect(
+        view->quickWindow(), &QQuickWindow::afterRendering, view, [&] { ++frames; },
+        Qt::DirectConnection);
+    ctrl->updateLookupTableFull(page(4), 1, 2);
+    ctrl->updatePreeditText(QStringLiteral("ni'hao'a"), {});
+    ctrl->updatePreeditCaret(8);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(view->size(), root()->size().toSize());
+    EXPECT_EQ(top->size(), view->size());
 }
 
 TEST_F(SceneTest, ClickingACandidateSelectsItOnTheBus) {

@@ -26,9 +26,9 @@ struct VncDisplay {
     VncDisplay() {
         if (lumo::test::listingTests())
             return;
-        started =
-            server.start({"Xvnc", "-geometry", "1600x1200", "-depth", "24", "-SecurityTypes",
-                          "None", "-rfbport", "-1", "-nolisten", "tcp", "-displayfd", "{fd}"});
+        started = server.start({"Xvnc", "-geometry", "1600x1200", "-depth", "24", "-SecurityTypes",
+                                "None", "-rfbport", "-1", "-nolisten", "tcp", "-noreset",
+                                "-displayfd", "{fd}"});
         if (!started)
             return;
         display = ":" + server.readyLine();

@@ -1,20 +1,19 @@
 #include "ZkUserCbDialog.h"
 
 #include <QFileDialog>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QThreadPool>
 #include <QTimer>
 #include <utility>
 
+#include "FramelessDrag.h"
 #include "Lumo_Log.h"
 #include "MyRunning.h"
 #include "ReportAttachments.h"
 #include "SureDialog.h"
 #include "WaitWidget.h"
 #include "ui_ZkUserCbDialog.h"
-#include "QtCompat.h"
 #include "ScaledImage.h"
 
 namespace {
@@ -92,7 +91,7 @@ ZkUserCbDialog::ZkUserCbDialog(QWidget* parent, const QString& configFile, const
             &ZkUserCbDialog::ProblemDescEdit_textChanged);
     connect(ui->ProblemMiniBtn, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->ProblemCancelBtn, &QPushButton::clicked, this, &QWidget::close);
-    installEventFilter(this);
+    new FramelessDrag(this);
 
     ui->comboBox->addItems({tr("订阅问题"), tr("网络问题"), tr("产品缺陷"), tr("产品建议"),
                             tr("其他"), tr("语音出错")});
@@ -275,36 +274,4 @@ void ZkUserCbDialog::paintEvent(QPaintEvent* event) {
     painter.setPen(band);
     painter.setBrush(band);
     painter.drawRect(0, height() - kFooterHeight, width(), kFooterHeight);
-}
-
-bool ZkUserCbDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (e->buttons() & Qt::LeftButton) {
-                    m_left_key_down = true;
-                    m_startPoint = QtCompat::globalPos(e);
-                    m_windowPoint = frameGeometry().topLeft();
-                    e->accept();
-                }
-                break;
-            }
-            case QEvent::MouseButtonRelease:
-                m_left_key_down = false;
-                event->accept();
-                break;
-            case QEvent::MouseMove: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (m_left_key_down && (e->buttons() & Qt::LeftButton)) {
-                    move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
-                    e->accept();
-                }
-                break;
-            }
-            default:
-                break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

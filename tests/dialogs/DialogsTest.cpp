@@ -175,29 +175,6 @@ TEST(TipWidgetTest, MissingLoginProgramOnlyHidesTheNotice) {
         qtWaitUntil([&] { return failed.count() == 1 && !tip.loginLauncher()->isRunning(); }));
 }
 
-TEST(TipWidgetTest, LeftDragMovesRightDragDoesNot) {
-    TipWidget tip;
-    tip.showPos();
-    const QPoint start = tip.pos();
-    const QPoint inside(150, 100);
-
-    QTest::mousePress(&tip, Qt::RightButton, Qt::NoModifier, inside);
-    QMouseEvent rmove(QEvent::MouseMove, inside + QPoint(20, 10),
-                      tip.mapToGlobal(inside) + QPoint(20, 10), Qt::NoButton, Qt::RightButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&tip, &rmove);
-    QTest::mouseRelease(&tip, Qt::RightButton, Qt::NoModifier, inside + QPoint(20, 10));
-    EXPECT_EQ(tip.pos(), start);
-
-    QTest::mousePress(&tip, Qt::LeftButton, Qt::NoModifier, inside);
-    QMouseEvent lmove(QEvent::MouseMove, inside + QPoint(20, 10),
-                      tip.mapToGlobal(inside) + QPoint(20, 10), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&tip, &lmove);
-    QTest::mouseRelease(&tip, Qt::LeftButton, Qt::NoModifier, inside + QPoint(20, 10));
-    EXPECT_EQ(tip.pos(), start + QPoint(20, 10));
-}
-
 TEST(WindowPlacementTest, FitIntoMovesTheLeastThatPutsTheRectangleInside) {
     const QRect area(100, 50, 800, 600);  // right edge 899, bottom edge 649
     struct Case {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "FeedbackAnswer.h"
 #include "FramelessDrag.h"
 #include "Lumo_Log.h"
 #include "MyRunning.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kFooterHeight = 50;
 constexpr int kMaxDescLength = 9000;
 constexpr int kMaxContactLength = 30;
-const char kAccepted[] = "000000";
 
 // The first `n` UTF-16 units of `text`, one fewer when the last of them would be the first half
 // of a character outside the Basic Multilingual Plane.
@@ -30,8 +30,6 @@ QString leftWhole(const QString& text, int n) {
         --n;
     return text.left(n);
 }
-
-const char kTooLarge[] = "111111";
 
 const QString kSubmitOn = QStringLiteral(
     "QPushButton{background-color: rgb(25, 93, 246);color: rgb(255, 255, 255);border:none;}");
@@ -247,9 +245,9 @@ void ZkUserCbDialog::on_userCallbackCB(const QString& code) {
     closeWidgetWnd();
     if (m_abandoned)
         m_abandoned->store(true);
-    if (code == QLatin1String(kAccepted))
+    if (code == QLatin1String(kFeedbackAccepted))
         showResult(black(tr("数据上传成功!")));
-    else if (code == QLatin1String(kTooLarge))
+    else if (code == QLatin1String(kFeedbackTooLarge))
         showResult(red(tr("数据上传过大!")));
     else
         showResult(red(tr("数据上传失败!")));

@@ -42,7 +42,6 @@ const char kShuangpin[] = "/Fcitx/lumoime-shuangpin";
 const char kChttrans[] = "/Fcitx/chttrans";
 const char kVoice[] = "/Fcitx/lumoime-voice";
 const char kStatusBar[] = "/Fcitx/lumoime-statusbar";
-const char kVk[] = "/Fcitx/vk";
 
 }  // namespace
 
@@ -179,7 +178,7 @@ void zkstatusdialog::registerProperties(const QList<KimpanelProperty>& props) {
         LUMO_DEBUG("zkstatusdialog::registerProperties | paser:%s", qPrintable(prop.toString()));
         m_registeredKeys.insert(prop.key);
         ownInputMethod = ownInputMethod || FcitxDialect::isOwnInputMethod(prop);
-        if (prop.key == QLatin1String(kVk))
+        if (prop.key == QLatin1String(FcitxDialect::kVirtualKeyboardKey))
             continue;
         applyProperty(prop);
     }

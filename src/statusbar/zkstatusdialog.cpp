@@ -1,11 +1,8 @@
 #include "zkstatusdialog.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 #include "FcitxDialect.h"
 #include "FramelessDrag.h"
@@ -16,6 +13,7 @@
 #include "ZkAboutDialog.h"
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
+#include "WindowPlacement.h"
 #include "ui_zkstatusdialog.h"
 #include "ScaledImage.h"
 
@@ -95,9 +93,9 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
             &zkstatusdialog::zkRecordVoiceWorking);
 
     // Every start begins in the bottom right corner of the work area.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(QStyle::alignedRect(Qt::RightToLeft, Qt::AlignBottom, size(),
-                                        screen->availableGeometry()));
+    const QRect corner = ORVANE::alignedOnScreen(size(), Qt::AlignBottom | Qt::AlignRight);
+    if (!corner.isNull())
+        setGeometry(corner);
     // Bypassing the window manager, the bar has to come back by itself when screens change.
     new ScreenRefit(this);
 

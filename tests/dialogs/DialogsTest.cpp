@@ -200,6 +200,25 @@ TEST(WindowPlacementTest, FitIntoMovesTheLeastThatPutsTheRectangleInside) {
     EXPECT_EQ(ORVANE::fitInto(QRect(-5, -5, 10, 10), QRect()), QRect(-5, -5, 10, 10));
 }
 
+TEST(WindowPlacementTest, AlignedOnScreenPlacesTheSizeOnTheAvailableArea) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 90);
+    struct Case {
+        const char* name;
+        Qt::Alignment where;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"centre", Qt::AlignCenter,
+         area.topLeft() + QPoint((area.width() - 300) / 2, (area.height() - 90) / 2)},
+        {"bottom right", Qt::AlignBottom | Qt::AlignRight,
+         QPoint(area.right() + 1 - 300, area.bottom() + 1 - 90)},
+        {"top left", Qt::AlignTop | Qt::AlignLeft, area.topLeft()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ORVANE::alignedOnScreen(size, c.where), QRect(c.topLeft, size)) << c.name;
+}
+
 TEST(WindowPlacementTest, AreasOffAndBetweenScreensAreTheNearestScreens) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (const QPoint p : {area.center(), QPoint(-500, -500), area.bottomRight() + QPoint(9, 9)})

@@ -49,11 +49,11 @@ enum ADV {
 };
 
 // Images of the default product skin; "%1" is the file name.
-static const QString icon_name = QStringLiteral(LUMO_SHARE_DIR "lumoime-skin/lumoime-default/%1");
+inline const QString icon_name = QStringLiteral(LUMO_SHARE_DIR "lumoime-skin/lumoime-default/%1");
 // The panel's read-only configuration file.
-static const QString ime_config = QStringLiteral(LUMO_SHARE_DIR "config.ini");
+inline const QString ime_config = QStringLiteral(LUMO_SHARE_DIR "config.ini");
 // Where feedback reports are posted (deployment data, set when the program is configured).
-static const QString onlineUserCallbackURL = QStringLiteral(LUMO_FEEDBACK_URL);
+inline const QString onlineUserCallbackURL = QStringLiteral(LUMO_FEEDBACK_URL);
 
 inline QString iconPath(const QString& file) {
     return icon_name.arg(file);

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>MainController</name>
+    <name>FcitxDialect</name>
     <message>
         <source>No input window</source>
         <translation>无输入窗口</translation>
@@ -40,10 +40,6 @@
     <message>
         <source>LumoSkin</source>
         <translation>络墨皮肤</translation>
-    </message>
-    <message>
-        <source>No input window</source>
-        <translation>无输入窗口</translation>
     </message>
     <message>
         <source>Online &amp;Help!</source>

@@ -276,7 +276,7 @@ void MainController::updateProperty(const KimpanelProperty& prop) {
         return;
     // No client has the focus (fcitx 4 and fcitx5 each say so in their own way): nothing to
     // withdraw for, the panel keeps serving.
-    if (prop.label == tr("No input window") || FcitxDialect::isNoClient(prop, mAgent->peer())) {
+    if (FcitxDialect::isNoClient(prop, mAgent->peer())) {
         // The next client's text cursor is not known yet.
         mTopLevel->forgetSpot();
         if (mSystemTray)

@@ -9,10 +9,10 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "FramelessDrag.h"
 #include "OrvaneCommon.h"
 #include "ProgramLauncher.h"
 #include "WindowPlacement.h"
-#include "QtCompat.h"
 #include "ScaledImage.h"
 
 TipWidget::TipWidget(QWidget* parent)
@@ -23,6 +23,7 @@ TipWidget::TipWidget(QWidget* parent)
                                          {QStringLiteral("login")},
                                          ProgramLauncher::WhenOwnerGoes::End, this)) {
     initalizeControls();
+    new FramelessDrag(this);
     connect(pushButton_2, &QPushButton::clicked, this, &TipWidget::on_pushButton_2_clicked);
     connect(pushButton, &QPushButton::clicked, this, &TipWidget::on_pushButton_clicked);
     ORVANE::centreOnScreen(this);
@@ -137,21 +138,11 @@ void TipWidget::on_pushButton_clicked() {
 }
 
 void TipWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton)
         setCursor(Qt::ClosedHandCursor);
-        mouse_press = true;
-    }
-    move_point = QtCompat::globalPos(event) - pos();
-}
-
-void TipWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (mouse_press)
-        move(QtCompat::globalPos(event) - move_point);
 }
 
 void TipWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton)
         setCursor(Qt::ArrowCursor);
-        mouse_press = false;
-    }
 }

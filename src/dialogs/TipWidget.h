@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
 
 class ProgramLauncher;
@@ -28,8 +27,8 @@ public slots:
     void on_pushButton_clicked();
 
 protected:
+    // The closed hand while the left button holds the notice; the drag itself is a filter's.
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -46,6 +45,4 @@ private:
     QPushButton* pushButton_2 = nullptr;
     QPushButton* pushButton = nullptr;
     ProgramLauncher* m_loginProcess;  // child; deleted (and its login ended) in the destructor
-    bool mouse_press = false;
-    QPoint move_point;
 };

@@ -40,12 +40,17 @@ int fitAxis(int start, int length, int areaStart, int areaLength) {
 
 }  // namespace
 
-void centreOnScreen(QWidget* window) {
+QRect alignedOnScreen(const QSize& size, Qt::Alignment where) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return;
-    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
-                                            screen->availableGeometry()));
+        return QRect();
+    return QStyle::alignedRect(Qt::LeftToRight, where, size, screen->availableGeometry());
+}
+
+void centreOnScreen(QWidget* window) {
+    const QRect centred = alignedOnScreen(window->size(), Qt::AlignCenter);
+    if (!centred.isNull())
+        window->setGeometry(centred);
 }
 
 QRect fitInto(const QRect& rect, const QRect& area) {

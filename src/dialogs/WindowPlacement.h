@@ -2,10 +2,16 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
 namespace ORVANE {
+
+// A rectangle of `size` placed by `where` (Qt::AlignCenter, Qt::AlignBottom | Qt::AlignRight,
+// ...) on the available area of the default screen (the desktop minus panels); null without a
+// screen.
+QRect alignedOnScreen(const QSize& size, Qt::Alignment where);
 
 // Centres the window, at its current size, on the available area of the default screen (the
 // desktop minus panels).

@@ -1,16 +1,15 @@
 #include "ZkAboutDialog.h"
 
 #include <QDesktopServices>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
 
+#include "FramelessDrag.h"
 #include "IniFile.h"
 #include "Lumo_Log.h"
 #include "WindowPlacement.h"
 #include "ui_ZkAboutDialog.h"
-#include "QtCompat.h"
 #include "ScaledImage.h"
 
 namespace {
@@ -55,7 +54,8 @@ ZkAboutDialog::ZkAboutDialog(QWidget* parent, const QString& configFile)
     connect(ui->VisitUsUrl, &QLabel::linkActivated, this, &ZkAboutDialog::openVisitUsHtml);
     connect(ui->toolButton_mini, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->toolButton_close, &QPushButton::clicked, this, &QWidget::close);
-    installEventFilter(this);
+    // Dragged by its background and the labels, which leave the press to it.
+    new FramelessDrag(this);
     ui->CheckUpdate->hide();
 }
 
@@ -144,31 +144,4 @@ void ZkAboutDialog::paintEvent(QPaintEvent*) {
     painter.setPen(band);
     painter.setBrush(band);
     painter.drawRect(0, height() - kFooterHeight, width(), kFooterHeight);
-}
-
-bool ZkAboutDialog::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton) {
-                m_left_key_down = true;
-                m_startPoint = QtCompat::globalPos(e);
-                m_windowPoint = frameGeometry().topLeft();
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (m_left_key_down && (e->buttons() & Qt::LeftButton))
-                move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                m_left_key_down = false;
-            break;
-        default:
-            break;
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 #include <memory>
 
@@ -34,7 +33,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readConfig(const QString& configFile);
@@ -42,7 +40,4 @@ private:
 
     std::unique_ptr<Ui::ZkAboutDialog> ui;
     QString m_update_url;
-    bool m_left_key_down = false;
-    QPoint m_startPoint;
-    QPoint m_windowPoint;
 };

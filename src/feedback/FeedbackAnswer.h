@@ -6,8 +6,13 @@
 #include <QString>
 #include <string>
 
+// The answer codes the dialog tells apart: the endpoint's "accepted", and the one the upload
+// gives itself for a report over the configured limit, which is never sent.
+inline constexpr char kFeedbackAccepted[] = "000000";
+inline constexpr char kFeedbackTooLarge[] = "111111";
+
 struct FeedbackAnswer {
-    std::string retCode;  // "000000" when the report was accepted
+    std::string retCode;  // kFeedbackAccepted when the report was accepted
     std::string desc;
 };
 

@@ -17,8 +17,6 @@
 namespace {
 
 const char kSection[] = "usercallback";
-const char kAccepted[] = "000000";
-const char kTooLarge[] = "111111";
 constexpr int kCodeInfo = 0;
 constexpr int kCodePicture = 2;
 
@@ -149,11 +147,11 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
             "UploadUserCallbackMsg::sendUserCallbackMsg | attachments of %lld bytes are over "
             "the limit of %lld",
             static_cast<long long>(attachments.totalSize()), static_cast<long long>(limit));
-        emit userCallbackCB(QString::fromLatin1(kTooLarge));
+        emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
         return -1;
     }
     if (!setUserCallbackParms(params, &attachments, limit, &mode)) {
-        emit userCallbackCB(QString::fromLatin1(kTooLarge));
+        emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
         return -1;
     }
     modeListToQString(mode.values(), params);
@@ -162,7 +160,7 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
     if (size > static_cast<size_t>(INT_MAX)) {
         // Beyond what one buffer holds, and far beyond any limit.
         LUMO_ERROR("UploadUserCallbackMsg::sendUserCallbackMsg | report of %zu bytes", size);
-        emit userCallbackCB(QString::fromLatin1(kTooLarge));
+        emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
         return -1;
     }
     QByteArray serialised(static_cast<int>(size), Qt::Uninitialized);
@@ -174,7 +172,7 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
             "UploadUserCallbackMsg::sendUserCallbackMsg | packed report of %lld bytes is "
             "over the limit of %lld",
             static_cast<long long>(packed.size()), static_cast<long long>(limit));
-        emit userCallbackCB(QString::fromLatin1(kTooLarge));
+        emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
         return -1;
     }
     if (!attachments.leftOut().isEmpty())
@@ -196,7 +194,7 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
     const FeedbackAnswer answer = unpackFeedbackAnswer(received, m_curr_time);
     // The server's texts are quoted, never trusted to be one tidy line.
     const std::string retCode = loggable(answer.retCode);
-    if (answer.retCode != kAccepted)
+    if (answer.retCode != kFeedbackAccepted)
         LUMO_ERROR("UploadUserCallbackMsg::requestFinished | retcode : %s , error desc %s",
                    retCode.c_str(), loggable(answer.desc).c_str());
     else

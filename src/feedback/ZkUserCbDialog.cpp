@@ -1,20 +1,20 @@
 #include "ZkUserCbDialog.h"
 
 #include <QFileDialog>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QThreadPool>
 #include <QTimer>
 #include <utility>
 
+#include "FeedbackAnswer.h"
+#include "FramelessDrag.h"
 #include "Lumo_Log.h"
 #include "MyRunning.h"
 #include "ReportAttachments.h"
 #include "SureDialog.h"
 #include "WaitWidget.h"
 #include "ui_ZkUserCbDialog.h"
-#include "QtCompat.h"
 #include "ScaledImage.h"
 
 namespace {
@@ -22,7 +22,6 @@ namespace {
 constexpr int kFooterHeight = 50;
 constexpr int kMaxDescLength = 9000;
 constexpr int kMaxContactLength = 30;
-const char kAccepted[] = "000000";
 
 // The first `n` UTF-16 units of `text`, one fewer when the last of them would be the first half
 // of a character outside the Basic Multilingual Plane.
@@ -31,8 +30,6 @@ QString leftWhole(const QString& text, int n) {
         --n;
     return text.left(n);
 }
-
-const char kTooLarge[] = "111111";
 
 const QString kSubmitOn = QStringLiteral(
     "QPushButton{background-color: rgb(25, 93, 246);color: rgb(255, 255, 255);border:none;}");
@@ -92,7 +89,7 @@ ZkUserCbDialog::ZkUserCbDialog(QWidget* parent, const QString& configFile, const
             &ZkUserCbDialog::ProblemDescEdit_textChanged);
     connect(ui->ProblemMiniBtn, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->ProblemCancelBtn, &QPushButton::clicked, this, &QWidget::close);
-    installEventFilter(this);
+    new FramelessDrag(this);
 
     ui->comboBox->addItems({tr("订阅问题"), tr("网络问题"), tr("产品缺陷"), tr("产品建议"),
                             tr("其他"), tr("语音出错")});
@@ -248,9 +245,9 @@ void ZkUserCbDialog::on_userCallbackCB(const QString& code) {
     closeWidgetWnd();
     if (m_abandoned)
         m_abandoned->store(true);
-    if (code == QLatin1String(kAccepted))
+    if (code == QLatin1String(kFeedbackAccepted))
         showResult(black(tr("数据上传成功!")));
-    else if (code == QLatin1String(kTooLarge))
+    else if (code == QLatin1String(kFeedbackTooLarge))
         showResult(red(tr("数据上传过大!")));
     else
         showResult(red(tr("数据上传失败!")));
@@ -275,36 +272,4 @@ void ZkUserCbDialog::paintEvent(QPaintEvent* event) {
     painter.setPen(band);
     painter.setBrush(band);
     painter.drawRect(0, height() - kFooterHeight, width(), kFooterHeight);
-}
-
-bool ZkUserCbDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (e->buttons() & Qt::LeftButton) {
-                    m_left_key_down = true;
-                    m_startPoint = QtCompat::globalPos(e);
-                    m_windowPoint = frameGeometry().topLeft();
-                    e->accept();
-                }
-                break;
-            }
-            case QEvent::MouseButtonRelease:
-                m_left_key_down = false;
-                event->accept();
-                break;
-            case QEvent::MouseMove: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (m_left_key_down && (e->buttons() & Qt::LeftButton)) {
-                    move(m_windowPoint + QtCompat::globalPos(e) - m_startPoint);
-                    e->accept();
-                }
-                break;
-            }
-            default:
-                break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -46,7 +45,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs the file picker; the picked paths, or none when cancelled.
@@ -58,9 +56,6 @@ private:
     static QString fileLines(const QStringList& paths);
 
     std::unique_ptr<Ui::ZkUserCbDialog> ui;
-    bool m_left_key_down = false;
-    QPoint m_startPoint;
-    QPoint m_windowPoint;
     // Set when the submission under way no longer wants its outcome (time-out, closing); each
     // submission has its own, shared with its upload task.
     std::shared_ptr<std::atomic_bool> m_abandoned;

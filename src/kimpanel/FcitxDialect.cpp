@@ -1,5 +1,6 @@
 #include "FcitxDialect.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -60,6 +61,9 @@ QString peerKey(const QString& key, FcitxKind peer) {
 }
 
 bool isNoClient(const KimpanelProperty& prop, FcitxKind peer) {
+    // Checked whichever fcitx serves: fcitx5 never sends this label.
+    if (prop.label == QCoreApplication::translate("FcitxDialect", "No input window"))
+        return true;
     return peer == FcitxKind::Fcitx5 && prop.key == QLatin1String(kImKey) &&
            prop.icon == QLatin1String(kNoClientIcon) && prop.menu == QLatin1String(kNoShortLabel);
 }

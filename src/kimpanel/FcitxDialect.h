@@ -10,6 +10,11 @@ enum class FcitxKind { Fcitx4, Fcitx5 };
 
 namespace FcitxDialect {
 
+// The virtual keyboard's status, the same key from either fcitx.
+inline constexpr char kVirtualKeyboardKey[] = "/Fcitx/vk";
+// The file whose presence makes a directory an fcitx-style skin.
+inline constexpr char kSkinFile[] = "fcitx_skin.conf";
+
 // The bus name only fcitx5 owns ("org.fcitx.Fcitx-N" is owned by both: fcitx5's fcitx 4
 // front end takes it too).
 QString fcitx5Service();
@@ -23,10 +28,11 @@ KimpanelProperty parseProperty(const QString& wire, FcitxKind peer);
 // The panel's key as `peer` names it: the way back for triggers.
 QString peerKey(const QString& key, FcitxKind peer);
 
-// fcitx5's current input method while no client has the focus: the keyboard's generic icon
-// with no short label ("/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=", its
-// label translated). Keyboard layouts carry their layout as the short label, so they never
-// match. Always false for fcitx 4, which says "No input window" in its own words.
+// Whether the input method property `prop` says that no client has the focus. fcitx 4 says
+// "No input window" in its own translation, which the panel's catalogue carries word for word.
+// fcitx5 sends the keyboard's generic icon with no short label
+// ("/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=", its label translated);
+// keyboard layouts carry their layout as the short label, so they never match.
 bool isNoClient(const KimpanelProperty& prop, FcitxKind peer);
 
 // The property that names the current input method ("/Fcitx/im" from either fcitx). Only it

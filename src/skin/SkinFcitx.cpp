@@ -15,9 +15,9 @@
 
 #include <Lumo_Log.h>
 
-namespace {
+#include "FcitxDialect.h"
 
-const char kSkinFile[] = "fcitx_skin.conf";
+namespace {
 
 // Skins come from anywhere (a user's own skin folder, themes passed around), and the scene
 // decodes their images whole on the GUI thread. A few hundred kilobytes of PNG can declare a
@@ -242,7 +242,7 @@ SkinFcitx::SkinFcitx() = default;
 
 bool SkinFcitx::loadSkin(const QString& skinPath) {
     init();
-    const QString fileName = skinPath + QLatin1String(kSkinFile);
+    const QString fileName = skinPath + QLatin1String(FcitxDialect::kSkinFile);
     LUMO_INFO("SkinFcitx::loadSkin | skinPath:%s, fcitxSkinConfFile:%s", qUtf8Printable(skinPath),
               qUtf8Printable(fileName));
 

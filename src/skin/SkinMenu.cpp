@@ -7,13 +7,13 @@
 #include <algorithm>
 
 #include <Lumo_Log.h>
+#include "FcitxDialect.h"
 #include "MyAction.h"
 #include "SkinFcitx.h"
 #include "SkinInstaller.h"
 
 namespace {
 const char kLumoSlot[] = "LumoSkin";
-const char kSkinFile[] = "fcitx_skin.conf";
 }  // namespace
 
 SkinMenu::SkinMenu(const QString& title, QWidget* parent, DirsSource dirs)
@@ -88,7 +88,8 @@ void SkinMenu::addSkins(const QString& dir, bool skipSameName) {
     const QFileInfoList skins =
         root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& skin : skins) {
-        if (!QFileInfo::exists(skin.absoluteFilePath() + QLatin1Char('/') + kSkinFile))
+        if (!QFileInfo::exists(skin.absoluteFilePath() + QLatin1Char('/') +
+                               FcitxDialect::kSkinFile))
             continue;
         const QString name = skin.fileName();
         if (skipSameName) {

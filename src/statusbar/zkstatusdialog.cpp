@@ -1,11 +1,8 @@
 #include "zkstatusdialog.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 #include "FcitxDialect.h"
 #include "FramelessDrag.h"
@@ -16,6 +13,7 @@
 #include "ZkAboutDialog.h"
 #include "ZkMenu.h"
 #include "ZkVoiceDialog.h"
+#include "WindowPlacement.h"
 #include "ui_zkstatusdialog.h"
 #include "ScaledImage.h"
 
@@ -42,7 +40,6 @@ const char kShuangpin[] = "/Fcitx/lumoime-shuangpin";
 const char kChttrans[] = "/Fcitx/chttrans";
 const char kVoice[] = "/Fcitx/lumoime-voice";
 const char kStatusBar[] = "/Fcitx/lumoime-statusbar";
-const char kVk[] = "/Fcitx/vk";
 
 }  // namespace
 
@@ -96,9 +93,9 @@ zkstatusdialog::zkstatusdialog(QWidget* parent)
             &zkstatusdialog::zkRecordVoiceWorking);
 
     // Every start begins in the bottom right corner of the work area.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(QStyle::alignedRect(Qt::RightToLeft, Qt::AlignBottom, size(),
-                                        screen->availableGeometry()));
+    const QRect corner = ORVANE::alignedOnScreen(size(), Qt::AlignBottom | Qt::AlignRight);
+    if (!corner.isNull())
+        setGeometry(corner);
     // Bypassing the window manager, the bar has to come back by itself when screens change.
     new ScreenRefit(this);
 
@@ -179,7 +176,7 @@ void zkstatusdialog::registerProperties(const QList<KimpanelProperty>& props) {
         LUMO_DEBUG("zkstatusdialog::registerProperties | paser:%s", qPrintable(prop.toString()));
         m_registeredKeys.insert(prop.key);
         ownInputMethod = ownInputMethod || FcitxDialect::isOwnInputMethod(prop);
-        if (prop.key == QLatin1String(kVk))
+        if (prop.key == QLatin1String(FcitxDialect::kVirtualKeyboardKey))
             continue;
         applyProperty(prop);
     }

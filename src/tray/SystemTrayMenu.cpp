@@ -24,7 +24,6 @@
 namespace {
 
 const char kHelpUrl[] = "https://fcitx-im.org/wiki/Fcitx_4";
-const char kVKKey[] = "/Fcitx/vk";
 const char kIMKey[] = "/Fcitx/im";
 const char kLogoKey[] = "/Fcitx/logo";
 const char kConfigureIMKey[] = "/Fcitx/logo/configureim";
@@ -97,7 +96,7 @@ void SystemTrayMenu::registerProperties(const QList<KimpanelProperty>& props) {
                 updateProperty(p);
     for (const KimpanelProperty& p : props)
         if (p.key != QLatin1String(kLogoKey) && p.key != QLatin1String(kIMKey) &&
-            p.key != QLatin1String(kVKKey))
+            p.key != QLatin1String(FcitxDialect::kVirtualKeyboardKey))
             mStatusMenuList.append(p);
 }
 
@@ -105,7 +104,7 @@ void SystemTrayMenu::updateProperty(const KimpanelProperty& prop) {
     // The other properties are states of the input method, not its name.
     if (!FcitxDialect::isInputMethod(prop))
         return;
-    if (prop.label != tr("No input window") && !FcitxDialect::isNoClient(prop, mAgent->peer()))
+    if (!FcitxDialect::isNoClient(prop, mAgent->peer()))
         mCurtIMLabel = prop.label;
 }
 
@@ -149,7 +148,7 @@ void SystemTrayMenu::triggerUpdateMainMenu() {
 
 void SystemTrayMenu::triggerUpdateVKListMenu() {
     mExecMenuType = updateVKListMenu;
-    mAgent->triggerProperty(QLatin1String(kVKKey));
+    mAgent->triggerProperty(QLatin1String(FcitxDialect::kVirtualKeyboardKey));
 }
 
 void SystemTrayMenu::triggerUpdateIMListMenu() {

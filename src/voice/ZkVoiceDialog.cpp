@@ -2,11 +2,9 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
-#include <QScreen>
 #include <QSettings>
 
 #include "FramelessDrag.h"
@@ -14,6 +12,7 @@
 #include "OrvaneCommon.h"
 #include "ScreenRefit.h"
 #include "TipWidget.h"
+#include "WindowPlacement.h"
 #include "ui_ZkVoiceDialog.h"
 #include "ScaledImage.h"
 
@@ -55,10 +54,10 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
     connect(this, &ZkVoiceDialog::invokeLangChg, this, &ZkVoiceDialog::popmenu);
     initVoiceMenuSetting();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.right() + 1 - 300, area.bottom() + 1 - 200);
-    }
+    // Above the status bar's corner: where a 300 by 200 box would stand in the bottom right.
+    const QRect corner = ORVANE::alignedOnScreen(QSize(300, 200), Qt::AlignBottom | Qt::AlignRight);
+    if (!corner.isNull())
+        move(corner.topLeft());
     // Bypassing the window manager, the window has to come back by itself when screens change.
     new ScreenRefit(this);
 

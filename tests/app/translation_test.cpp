@@ -74,7 +74,7 @@ TEST(TranslationCatalogue, EveryTextIsTranslatedAndTheBuiltFileCarriesIt) {
 TEST(TranslationCatalogue, NoInputWindowIsFcitxsOwnText) {
     QTranslator translator;
     ASSERT_TRUE(translator.load(QStringLiteral(LUMO_ZH_CN_QM)));
-    EXPECT_EQ(translator.translate("MainController", "No input window").toStdString(),
+    EXPECT_EQ(translator.translate("FcitxDialect", "No input window").toStdString(),
               "无输入窗口");
 }
 

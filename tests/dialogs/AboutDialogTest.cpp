@@ -179,17 +179,4 @@ TEST_F(AboutDialogTest, ShowsAndTheButtonsHideIt) {
     }
 }
 
-TEST_F(AboutDialogTest, DraggedByTheLeftButton) {
-    ZkAboutDialog about(nullptr, writeConfig(kConfig));
-    about.showPos();
-    const QPoint start = about.pos();
-    const QPoint at(240, 320);
-    QTest::mousePress(&about, Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent move(QEvent::MouseMove, at + QPoint(7, -5), about.mapToGlobal(at) + QPoint(7, -5),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&about, &move);
-    QTest::mouseRelease(&about, Qt::LeftButton, Qt::NoModifier, at + QPoint(7, -5));
-    EXPECT_EQ(about.pos(), start + QPoint(7, -5));
-}
-
 #include "AboutDialogTest.moc"

@@ -175,29 +175,6 @@ TEST(TipWidgetTest, MissingLoginProgramOnlyHidesTheNotice) {
         qtWaitUntil([&] { return failed.count() == 1 && !tip.loginLauncher()->isRunning(); }));
 }
 
-TEST(TipWidgetTest, LeftDragMovesRightDragDoesNot) {
-    TipWidget tip;
-    tip.showPos();
-    const QPoint start = tip.pos();
-    const QPoint inside(150, 100);
-
-    QTest::mousePress(&tip, Qt::RightButton, Qt::NoModifier, inside);
-    QMouseEvent rmove(QEvent::MouseMove, inside + QPoint(20, 10),
-                      tip.mapToGlobal(inside) + QPoint(20, 10), Qt::NoButton, Qt::RightButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&tip, &rmove);
-    QTest::mouseRelease(&tip, Qt::RightButton, Qt::NoModifier, inside + QPoint(20, 10));
-    EXPECT_EQ(tip.pos(), start);
-
-    QTest::mousePress(&tip, Qt::LeftButton, Qt::NoModifier, inside);
-    QMouseEvent lmove(QEvent::MouseMove, inside + QPoint(20, 10),
-                      tip.mapToGlobal(inside) + QPoint(20, 10), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&tip, &lmove);
-    QTest::mouseRelease(&tip, Qt::LeftButton, Qt::NoModifier, inside + QPoint(20, 10));
-    EXPECT_EQ(tip.pos(), start + QPoint(20, 10));
-}
-
 TEST(WindowPlacementTest, FitIntoMovesTheLeastThatPutsTheRectangleInside) {
     const QRect area(100, 50, 800, 600);  // right edge 899, bottom edge 649
     struct Case {
@@ -221,6 +198,25 @@ TEST(WindowPlacementTest, FitIntoMovesTheLeastThatPutsTheRectangleInside) {
     }
     // Without a screen there is nowhere to fit into.
     EXPECT_EQ(ORVANE::fitInto(QRect(-5, -5, 10, 10), QRect()), QRect(-5, -5, 10, 10));
+}
+
+TEST(WindowPlacementTest, AlignedOnScreenPlacesTheSizeOnTheAvailableArea) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 90);
+    struct Case {
+        const char* name;
+        Qt::Alignment where;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"centre", Qt::AlignCenter,
+         area.topLeft() + QPoint((area.width() - 300) / 2, (area.height() - 90) / 2)},
+        {"bottom right", Qt::AlignBottom | Qt::AlignRight,
+         QPoint(area.right() + 1 - 300, area.bottom() + 1 - 90)},
+        {"top left", Qt::AlignTop | Qt::AlignLeft, area.topLeft()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ORVANE::alignedOnScreen(size, c.where), QRect(c.topLeft, size)) << c.name;
 }
 
 TEST(WindowPlacementTest, AreasOffAndBetweenScreensAreTheNearestScreens) {

@@ -328,3 +328,22 @@ TEST(FcitxDialect, TriggersLeaveInThePeersKeys) {
         EXPECT_EQ(FcitxDialect::parseProperty(wire, FcitxKind::Fcitx5).key, QLatin1String(c.key));
     }
 }
+
+// fcitx 4 names the missing client in its label, in its own translation (the source text
+// here, with no catalogue loaded); only that label means it.
+TEST(FcitxDialect, Fcitx4SaysNoInputWindowInItsLabel) {
+    struct Case {
+        const char* wire;
+        bool noClient;
+    };
+    const Case cases[] = {
+        {"/Fcitx/im:No input window:fcitx-kbd:No input window:menu", true},
+        {"/Fcitx/im:LumoIME:fcitx-lumoime:LumoIME:menu", false},
+        {"/Fcitx/im:No input windows:fcitx-kbd:No input window:menu", false},
+    };
+    for (const Case& c : cases) {
+        const KimpanelProperty p =
+            FcitxDialect::parseProperty(QLatin1String(c.wire), FcitxKind::Fcitx4);
+        EXPECT_EQ(FcitxDialect::isNoClient(p, FcitxKind::Fcitx4), c.noClient) << c.wire;
+    }
+}

@@ -84,6 +84,14 @@ void UploadUserCallbackMsg::modeListToQString(QList<int> list, Param* params) {
     params->set_mode(utf8(codes.join(QLatin1Char(','))));
 }
 
+int UploadUserCallbackMsg::refuseTooLarge(const char* what, qint64 size, qint64 limit) {
+    LUMO_WARN(
+        "UploadUserCallbackMsg::sendUserCallbackMsg | %s of %lld bytes over the limit of %lld",
+        what, static_cast<long long>(size), static_cast<long long>(limit));
+    emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
+    return -1;
+}
+
 int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QString& desc,
                                                const QString& telephone,
                                                const QStringList& append) {
@@ -142,15 +150,10 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
     // limit cannot be sent, and none of it is read.
     const qint64 limit = static_cast<qint64>(maxPkgSize) * 1024;
     ReportAttachments attachments(append);
-    if (attachments.totalSize() > limit) {
-        LUMO_WARN(
-            "UploadUserCallbackMsg::sendUserCallbackMsg | attachments of %lld bytes are over "
-            "the limit of %lld",
-            static_cast<long long>(attachments.totalSize()), static_cast<long long>(limit));
-        emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
-        return -1;
-    }
+    if (attachments.totalSize() > limit)
+        return refuseTooLarge("attachments", attachments.totalSize(), limit);
     if (!setUserCallbackParms(params, &attachments, limit, &mode)) {
+        // It has said which file passed the limit as it was read.
         emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
         return -1;
     }
@@ -167,14 +170,8 @@ int UploadUserCallbackMsg::sendUserCallbackMsg(const QString& title, const QStri
     request.SerializeToArray(serialised.data(), serialised.size());
     const QByteArray packed = requestEncrypt(serialised, m_curr_time);
 
-    if (packed.size() > limit) {
-        LUMO_WARN(
-            "UploadUserCallbackMsg::sendUserCallbackMsg | packed report of %lld bytes is "
-            "over the limit of %lld",
-            static_cast<long long>(packed.size()), static_cast<long long>(limit));
-        emit userCallbackCB(QString::fromLatin1(kFeedbackTooLarge));
-        return -1;
-    }
+    if (packed.size() > limit)
+        return refuseTooLarge("packed report", packed.size(), limit);
     if (!attachments.leftOut().isEmpty())
         emit attachmentsLeftOut(attachments.leftOut());
 

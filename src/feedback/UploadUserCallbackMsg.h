@@ -54,6 +54,9 @@ signals:
     void attachmentsLeftOut(const QStringList& paths);
 
 private:
+    // Logs that `what` of `size` bytes cannot be sent within `limit` and answers "too large".
+    int refuseTooLarge(const char* what, qint64 size, qint64 limit);
+
     QString m_curr_time;  // stamp of the upload under way ("yyyyMMddhhmmsszzz"), its key base
     std::unique_ptr<ZkHttpRequest> m_pHttpRequest;
     QString m_configFile;

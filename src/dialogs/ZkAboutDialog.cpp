@@ -34,7 +34,8 @@ QString link(const QString& address, const QString& text) {
 ZkAboutDialog::ZkAboutDialog(QWidget* parent, const QString& configFile)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint | Qt::Dialog),
-      ui(std::make_unique<Ui::ZkAboutDialog>()) {
+      ui(std::make_unique<Ui::ZkAboutDialog>()),
+      m_background(ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("about_background.png")))) {
     ui->setupUi(this);
     QFont labelFont = font();
     labelFont.setPixelSize(12);
@@ -138,8 +139,7 @@ void ZkAboutDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Smooth where the screen's scale is no whole multiple of the image's.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(
-        rect(), ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("about_background.png"))));
+    painter.drawPixmap(rect(), m_background);
     const QColor band(239, 242, 247);
     painter.setPen(band);
     painter.setBrush(band);

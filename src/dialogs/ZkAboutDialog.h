@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 #include <QString>
 #include <memory>
 
@@ -39,5 +40,6 @@ private:
     static void openLink(const QString& link);
 
     std::unique_ptr<Ui::ZkAboutDialog> ui;
+    QPixmap m_background;  // read once: the window is repainted whenever its text changes
     QString m_update_url;
 };

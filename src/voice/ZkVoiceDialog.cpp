@@ -39,7 +39,9 @@ ZkVoiceDialog::ZkVoiceDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
                           Qt::X11BypassWindowManagerHint),
       ui(std::make_unique<Ui::ZkVoiceDialog>()),
-      m_drag(new FramelessDrag(this)) {
+      m_drag(new FramelessDrag(this)),
+      m_background(
+          ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("vicreg_background.png")))) {
     ui->setupUi(this);
     ui->VicCloseBtn->setFixedSize(20, 20);
     ui->VicRegBtn->setIcon(ORVANE::scaledIcon(ORVANE::iconPath(QStringLiteral("key_voice.png"))));
@@ -302,7 +304,5 @@ void ZkVoiceDialog::paintEvent(QPaintEvent*) {
     painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
     painter.drawRect(0, 0, width(), height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPixmap background =
-        ORVANE::scaledPixmap(ORVANE::iconPath(QStringLiteral("vicreg_background.png")));
-    painter.drawPixmap(0, 0, background);
+    painter.drawPixmap(0, 0, m_background);
 }

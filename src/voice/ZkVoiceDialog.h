@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPoint>
 #include <memory>
 
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<ORVANE::QZkCMenu> lan_menu;
     QMovie* movie_ = nullptr;  // child of this dialog
     FramelessDrag* m_drag;     // child of this dialog
+    // Read once: the window is repainted under every frame of the recognition animation.
+    QPixmap m_background;
     bool m_left_key_down = false;
     int m_fanyan_flag = 1;
     int voice_stat = 1;

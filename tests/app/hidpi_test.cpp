@@ -1,6 +1,7 @@
 // The panel on a desktop scaled through Xft.dpi (LUMO_XFT_DPI): the candidate window is scaled
 // and opens at the caret, and what the panel draws is sharp, drawn from the skins' 2x images
 // rather than from the 1x ones enlarged. Everything is read back from the X server.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -40,32 +41,44 @@ constexpr double kScale = LUMO_XFT_DPI / 96.0;
 
 // The status bar and the dialogs load their images from the installed product skin. Tests never
 // write under /usr: in a mount namespace of this process alone, /usr/share gets an overlay that
-// adds the skin from the source tree where the panel looks for it. Empty when that worked, else
-// why not (it needs root).
-std::string installProductSkin() {
-    if (lumo::test::listingTests())
+// adds the skin from the source tree where the panel looks for it. The layer is a temporary
+// folder of the test's own, removed when the program ends.
+struct ProductSkinOverlay {
+    ProductSkinOverlay() {
+        if (lumo::test::listingTests())
+            return;
+        missing = install();
+    }
+    ~ProductSkinOverlay() {
+        if (!layer.empty())
+            lumo::test::removeTree(layer);
+    }
+
+    // Empty when the overlay is in place, else why not (it needs root).
+    std::string install() {
+        if (geteuid() != 0)
+            return "the product skin is overlaid onto /usr/share in a mount namespace, which "
+                   "needs root";
+        layer = lumo::test::makeTempDir("hidpi-share");
+        const std::string skins = layer + "/lumoime-revidada/lumoime-skin";
+        if (!QDir().mkpath(QString::fromStdString(skins)) ||
+            symlink(LUMO_SKINS_SOURCE_DIR "lumoime-default",
+                    (skins + "/lumoime-default").c_str()) != 0)
+            return "could not lay out the skin in " + layer;
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "no mount namespace of its own";
+        const std::string options = "lowerdir=" + layer + ":/usr/share";
+        if (mount("lumo-hidpi", "/usr/share", "overlay", MS_RDONLY, options.c_str()) != 0)
+            return "could not overlay /usr/share";
         return {};
-    if (geteuid() != 0)
-        return "the product skin is overlaid onto /usr/share in a mount namespace, which needs "
-               "root";
-    char dir[] = "/tmp/lumo-hidpi-XXXXXX";
-    if (!mkdtemp(dir))
-        return "no temporary folder";
-    const std::string share = std::string(dir) + "/lumoime-revidada/lumoime-skin";
-    const std::string script = "mkdir -p " + share +
-                               " && ln -s " LUMO_SKINS_SOURCE_DIR "lumoime-default " + share +
-                               "/lumoime-default";
-    if (std::system(script.c_str()) != 0)
-        return "could not lay out the skin in " + std::string(dir);
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return "no mount namespace of its own";
-    const std::string options = "lowerdir=" + std::string(dir) + ":/usr/share";
-    if (mount("lumo-hidpi", "/usr/share", "overlay", MS_RDONLY, options.c_str()) != 0)
-        return "could not overlay /usr/share";
-    return {};
-}
-const std::string productSkinMissing = installProductSkin();
+    }
+
+    std::string layer;
+    std::string missing;
+};
+const ProductSkinOverlay productSkin;
+const std::string& productSkinMissing = productSkin.missing;
 
 lumo::test::TestDisplay testDisplay("1920x1080x24", LUMO_XFT_DPI);
 

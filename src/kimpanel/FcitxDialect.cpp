@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <libintl.h>
+
 #include "KimpanelParsers.h"
 
 namespace {
@@ -61,8 +63,12 @@ QString peerKey(const QString& key, FcitxKind peer) {
 }
 
 bool isNoClient(const KimpanelProperty& prop, FcitxKind peer) {
-    // Checked whichever fcitx serves: fcitx5 never sends this label.
-    if (prop.label == QCoreApplication::translate("FcitxDialect", "No input window"))
+    // Checked whichever fcitx serves: fcitx5 never sends this label. fcitx 4 sends it in its own
+    // language, which is the session's: its own catalogue knows every translation of it (the
+    // panel's knows zh_CN only), and the panel's translation stays for a fcitx without one.
+    static const bool utf8 = bind_textdomain_codeset("fcitx", "UTF-8") != nullptr;
+    if ((utf8 && prop.label == QString::fromUtf8(dgettext("fcitx", "No input window"))) ||
+        prop.label == QCoreApplication::translate("FcitxDialect", "No input window"))
         return true;
     return peer == FcitxKind::Fcitx5 && prop.key == QLatin1String(kImKey) &&
            prop.icon == QLatin1String(kNoClientIcon) && prop.menu == QLatin1String(kNoShortLabel);

@@ -29,7 +29,8 @@ KimpanelProperty parseProperty(const QString& wire, FcitxKind peer);
 QString peerKey(const QString& key, FcitxKind peer);
 
 // Whether the input method property `prop` says that no client has the focus. fcitx 4 says
-// "No input window" in its own translation, which the panel's catalogue carries word for word.
+// "No input window" in its own translation, the session's language: looked up in fcitx's own
+// catalogue (and in the panel's, which carries the zh_CN text word for word).
 // fcitx5 sends the keyboard's generic icon with no short label
 // ("/Fcitx/im:Not available:input-keyboard-symbolic::menu,label=", its label translated);
 // keyboard layouts carry their layout as the short label, so they never match.

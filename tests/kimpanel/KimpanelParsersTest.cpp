@@ -7,6 +7,7 @@
 
 #include "FcitxDialect.h"
 #include "KimpanelParsers.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -346,4 +347,28 @@ TEST(FcitxDialect, Fcitx4SaysNoInputWindowInItsLabel) {
             FcitxDialect::parseProperty(QLatin1String(c.wire), FcitxKind::Fcitx4);
         EXPECT_EQ(FcitxDialect::isNoClient(p, FcitxKind::Fcitx4), c.noClient) << c.wire;
     }
+}
+
+// In a traditional Chinese session fcitx 4 says "沒有輸入視窗", a text the panel's own catalogue
+// does not have: fcitx's catalogue gives it. The locale is compiled into a folder of the test's
+// own, so the machine's locales stay as they are.
+TEST(FcitxDialect, Fcitx4SaysNoInputWindowInTheSessionsLanguage) {
+    const std::string dir = lumo::test::makeTempDir("locale");
+    const std::string command = "localedef -i zh_TW -f UTF-8 " + dir + "/zh_TW.UTF-8 2>/dev/null";
+    const int rc = std::system(command.c_str());
+    // localedef reports warnings with exit status 1 and still writes the locale.
+    if (!WIFEXITED(rc) || WEXITSTATUS(rc) > 1) {
+        lumo::test::removeTree(dir);
+        GTEST_SKIP() << "cannot compile zh_TW.UTF-8";
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    const bool set = std::setlocale(LC_MESSAGES, "zh_TW.UTF-8") != nullptr;
+    const KimpanelProperty p = FcitxDialect::parseProperty(
+        QStringLiteral("/Fcitx/im:沒有輸入視窗:fcitx-kbd:沒有輸入視窗:menu"), FcitxKind::Fcitx4);
+    const bool noClient = FcitxDialect::isNoClient(p, FcitxKind::Fcitx4);
+    std::setlocale(LC_MESSAGES, "C");
+    unsetenv("LOCPATH");
+    lumo::test::removeTree(dir);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(noClient);
 }
